@@ -49,18 +49,27 @@ quietly() {
     return "$status"
 }
 
-# start_display: without a display, starts Xvfb on a free one until the
-# calling shell exits. Message boxes need one even when nobody looks.
+# start_display: without a display, starts Xvfb on one it finds free itself
+# (-displayfd: it binds the sockets, which every root on this machine shares,
+# where lock files are only seen within one /tmp), and waits until it is
+# ready. The calling shell stops it as it ends, on a signal too. Message
+# boxes need one even when nobody looks.
 start_display() {
     [ -n "${DISPLAY:-}" ] && return
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    local told number
+    told=$(mktemp) || return
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$told" >/dev/null 2>&1 &
     XVFB_PID=$!
     trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
-    export DISPLAY=":$n"
-    while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-        kill -0 "$XVFB_PID" 2>/dev/null || { echo "Xvfb did not start" >&2; return 1; }
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # Xvfb writes the number, then a newline, once it takes connections; read
+    # fails until the line is whole.
+    until read -r number <"$told"; do
+        kill -0 "$XVFB_PID" 2>/dev/null || { rm -f "$told"; echo "Xvfb did not start" >&2; return 1; }
         sleep 0.1
     done
+    rm -f "$told"
+    export DISPLAY=":$number"
 }
