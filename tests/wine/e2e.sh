@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end test of WordOpenFix.exe under Wine, pressing its buttons and
 # answering its message boxes as a user would.
-# Usage: tests/wine/e2e.sh BUILD_DIR (build/win32, or build/win64).
+# Usage: tests/wine/e2e.sh BUILD_DIR [WINDOW_BUILD_DIR] (build/win32, or
+# build/win64). The window as built, at 96 and at 120 DPI, is that of
+# WINDOW_BUILD_DIR's program when given: ./dev gives build/win64 where Wine
+# runs the product in its WoW64 mode, which neither sizes nor draws a 32-bit
+# program's window in Wine 8.
 # Prints "ok - ..." or "not ok - ..." per check, then "N passed, M failed".
 source "$(dirname "$0")/program.sh"
 begin_suite e2e "$@"
+window_exe=$window_build/WordOpenFix.exe
 
-echo "# The window as built, then a close request"
+echo "# The window of ${window_exe#"$PWD"/} as built, then a close request"
 fresh_tool_folder
+must cp "$window_exe" "$tool/"
 wine "$exe" &
 pid=$!
 windowprobe describe "$form1" >"$out/window.txt"
@@ -28,6 +34,7 @@ check "a close request ends the program with status 0" [ $? = 0 ]
 check "the registry is unchanged and no log was written" unchanged
 
 echo "# Five starts in a row, each right after another program ran"
+fresh_tool_folder
 for start in 1 2 3 4 5; do
     regtool seed-demo
     wine "$exe" &
@@ -141,11 +148,12 @@ check "Word.Document.8 is repaired, its keys spelled as they were" \
 
 echo "# At 120 DPI (large fonts) the same window, a quarter larger"
 # Read by a probe that is not DPI-aware, Wine 10 scales it back down to 96 DPI.
-for tool in windowprobe boxdriver; do
-    check "$tool.exe declares itself DPI-aware" grep -q '<dpiAware>true</dpiAware>' "$build/tests/wine/$tool.exe"
+for helper in "$window_build/tests/wine/windowprobe.exe" "$build/tests/wine/boxdriver.exe"; do
+    check "${helper##*/} declares itself DPI-aware" grep -q '<dpiAware>true</dpiAware>' "$helper"
 done
 must quietly wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f
 must wineserver -w
+must cp "$window_exe" "$tool/"
 wine "$exe" &
 pid=$!
 windowprobe describe "$form1" >"$out/window-120dpi.txt"

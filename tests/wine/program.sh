@@ -24,11 +24,15 @@ must() {
     stop "$* exited with status $?"
 }
 
-# begin_suite NAME BUILD_DIR: a Windows build (build/win32 or build/win64),
-# its Wine, a display, and a fresh prefix in $out ($build/NAME).
+# begin_suite NAME BUILD_DIR [WINDOW_BUILD_DIR]: a Windows build (build/win32
+# or build/win64), its Wine, a display, and a fresh prefix in $out
+# ($build/NAME). The window's own checks look at $window_build's program,
+# through its windowprobe: BUILD_DIR's unless another is given.
 begin_suite() {
-    [ $# = 2 ] || { echo "usage: $0 BUILD_DIR (build/win32, or build/win64)" >&2; exit 2; }
+    [ $# = 2 ] || [ $# = 3 ] ||
+        { echo "usage: $0 BUILD_DIR [WINDOW_BUILD_DIR] (build/win32, or build/win64)" >&2; exit 2; }
     build=$(cd "$2" && pwd) || stop "no build folder $2"
+    window_build=$(cd "${3:-$2}" && pwd) || stop "no build folder $3"
     must wine_for "$build"
     must start_display
     out=$build/$1
@@ -67,7 +71,11 @@ run_helper() {
 }
 regtool() { run_helper regtool "$@"; }
 boxdriver() { run_helper boxdriver "$@"; }
-windowprobe() { run_helper windowprobe "$@"; }
+# Its hook must be of the bitness of the program it looks into.
+windowprobe() {
+    local build=$window_build
+    run_helper windowprobe "$@"
+}
 
 # The program as its user starts it; the exe's Windows path is $exe.
 exe='C:\Tool\WordOpenFix.exe'

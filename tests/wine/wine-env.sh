@@ -9,24 +9,40 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # the scripts find it.
 form1='Update for Win XP and Office 2007'
 
+# wow64_mode DIR: 32-bit programs run in a 64-bit prefix, in Wine's WoW64
+# mode, where the 64-bit loader runs their code itself. ./dev makes DIR on
+# its WoW64 route. Wine looks for its 32-bit loader beside the one running:
+# DIR/lib/wine holds a copy of the 64-bit one alone, which "wine" then is,
+# so that Wine starts it for every program, Debian's 32-bit loader not at
+# all. DIR/dlls holds the 32-bit Windows DLLs, on WINEDLLPATH. WINE_WOW64
+# (DIR) takes the scripts that ./dev starts there too.
+wow64_mode() {
+    export WINE_WOW64=$1 WINEDLLPATH=$1/dlls
+    [[ ":$PATH:" == *":$1/lib/wine:"* ]] || export PATH="$1/lib/wine:$PATH"
+}
+[ -z "${WINE_WOW64:-}" ] || wow64_mode "$WINE_WOW64"
+
 # wine_for BUILD_DIR: Wine set for the Windows build in BUILD_DIR, told apart
 # by the machine field of its WordOpenFix.exe's PE header: a 32-bit build
-# runs in a 32-bit Windows XP prefix, a 64-bit one in a Windows XP x64 prefix.
+# runs in a 32-bit Windows XP prefix, or with WINE_WOW64 in a Windows XP x64
+# one (the only XP a 64-bit prefix offers), as does a 64-bit build.
 wine_for() {
     local exe=$1/WordOpenFix.exe pe
     pe=$(od -An -tu4 -j60 -N4 "$exe" 2>/dev/null) || pe=0
     case $(od -An -tx2 -j$((pe + 4)) -N2 "$exe" 2>/dev/null | tr -d ' ') in
-        014c) export WINEARCH=win32 WINE_WINDOWS=winxp ;;
+        014c) [ -n "${WINE_WOW64:-}" ] && export WINEARCH=win64 WINE_WINDOWS=winxp64 ||
+            export WINEARCH=win32 WINE_WINDOWS=winxp ;;
         8664) export WINEARCH=win64 WINE_WINDOWS=winxp64 ;;
         *) echo "$exe is not a 32- or 64-bit x86 Windows program" >&2 && return 1 ;;
     esac
 }
 
 # new_prefix DIR: replaces DIR with a new prefix, made as wine_for said, and
-# makes it the current one.
+# makes it the current one. Through "wine", which WINE_WOW64 may have put
+# first on PATH: Debian's wineboot and winecfg would start its own.
 new_prefix() {
     rm -rf "$1" && mkdir -p "$1" && WINEPREFIX=$(cd "$1" && pwd) && export WINEPREFIX &&
-        quietly wineboot -i && quietly winecfg -v "${WINE_WINDOWS:?wine_for BUILD_DIR first}" &&
+        quietly wine wineboot -i && quietly wine winecfg -v "${WINE_WINDOWS:?wine_for BUILD_DIR first}" &&
         # Debian's Wine does not look in fonts-wine for the dialog font.
         quietly cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
             "$WINEPREFIX/drive_c/windows/Fonts/" &&
