@@ -229,12 +229,16 @@ private:
         if (!PassesDocumentPath(rewritten))
             return repair.Fail(L"its open command has neither \"/dde\" nor \"%1\", so without \"ddeexec\" Word would "
                                L"open without the document");
-        const RegStatus status =
-            Store(repair, L"", TextValue(repair.defaultCommand->type, rewritten), &repair.commandRewritten);
+        const RegValue value = TextValue(repair.defaultCommand->type, rewritten);
+        const RegStatus status = Store(repair, L"", value, &repair.commandRewritten);
         if (status != kErrorSuccess)
             return repair.Fail(repair.commandRewritten ? L"its new open command does not read back"
                                                        : L"its open command could not be changed",
                                status);
+        // A command repaired by an earlier run reads back as it was: a box
+        // must not count it as a change, or it could not say the type was
+        // left as it was.
+        if (value == *repair.defaultCommand) repair.commandRewritten = false;
         return true;
     }
 
@@ -248,8 +252,8 @@ private:
             // where there is none, an empty one records that there was none.
             repair.backupName = kCommandBackupValue;
             if (routines_.ReadRegValue(repair.cmdKey, repair.backupName, &status)) return true;
-            if (status == kErrorFileNotFound)
-                status = Store(repair, repair.backupName, TextValue(kRegSz, L""), &repair.backupWritten);
+            if (status != kErrorFileNotFound) return repair.Fail(L"the value \"Command.bk\" could not be read", status);
+            status = Store(repair, repair.backupName, TextValue(kRegSz, L""), &repair.backupWritten);
             if (status != kErrorSuccess) return repair.Fail(L"the value \"Command.bk\" could not be written", status);
             return true;
         }
@@ -344,10 +348,19 @@ private:
     void Verify(DocumentRepair& repair) {
         if (!repair.problems.empty()) return;
         RegStatus status = kErrorSuccess;
-        if (routines_.ReadRegValue(repair.cmdKey, kCommandValue, &status) || status != kErrorFileNotFound)
-            repair.Fail(L"the value \"Command\" is still there", status);
-        if (routines_.KeyExists(repair.ddeKey, &status) || status != kErrorFileNotFound)
-            repair.Fail(L"the key \"ddeexec\" is still there", status);
+        const bool command = routines_.ReadRegValue(repair.cmdKey, kCommandValue, &status).has_value();
+        ExpectGone(repair, command, status, L"the value \"Command\"");
+        const bool dde = routines_.KeyExists(repair.ddeKey, &status);
+        ExpectGone(repair, dde, status, L"the key \"ddeexec\"");
+    }
+
+    // A read that was refused is no proof that the item is gone.
+    static void ExpectGone(DocumentRepair& repair, bool there, RegStatus status, const std::wstring& what) {
+        if (there) {
+            repair.Fail(what + L" is still there");
+        } else if (status != kErrorFileNotFound) {
+            repair.Fail(what + L" could not be read", status);
+        }
     }
 
     std::wstring Describe(const Problem& problem) {

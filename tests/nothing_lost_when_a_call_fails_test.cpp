@@ -318,14 +318,18 @@ protected:
 
 // Word 2007 as installed; as an Office repair leaves it after an update:
 // "ddeexec" back beside "ddeexec.bak", "Command" back beside its backup,
-// for Word.Document.12 with a new descriptor; and as Office spells it, in
-// lower case, which "as it was" compares name for name.
+// for Word.Document.12 with a new descriptor; as Office spells it, in
+// lower case, which "as it was" compares name for name; and as an update
+// leaves it, with no "Command", which a second run meets.
 TEST_F(UpdateUnderFailure, EveryFailingCallEndsEachTypeAsItWasOrRepairedAndNeverShowsFalseSuccess) {
-    const Prepare officeRepairAfterAnUpdate = [](MemoryRegistry& registry) {
+    const Prepare afterAnUpdate = [](MemoryRegistry& registry) {
         Latin1Codec codec;
         RegistryRoutines routines(registry, codec);
         FakeUpdateHost host;
         ASSERT_EQ(ApplyUpdate(routines, codec, host), UpdateOutcome::Applied);
+    };
+    const Prepare officeRepairAfterAnUpdate = [&](MemoryRegistry& registry) {
+        afterAnUpdate(registry);
         SeedWord2007(registry);
         SetValue(registry, kHkeyClassesRoot, "Word.Document.12\\Shell\\Open\\Command", "Command", kRegMultiSz,
                  TextBytes(std::string("a newer descriptor\0\0", 20)));
@@ -336,7 +340,8 @@ TEST_F(UpdateUnderFailure, EveryFailingCallEndsEachTypeAsItWasOrRepairedAndNever
     };
     const std::pair<std::string, Prepare> registrations[] = {{"as installed", Prepare()},
                                                              {"after an Office repair", officeRepairAfterAnUpdate},
-                                                             {"in lower case", officeSpelling}};
+                                                             {"in lower case", officeSpelling},
+                                                             {"without \"Command\"", afterAnUpdate}};
     for (const auto& [registration, prepare] : registrations) {
         int tried = 0, lost = 0, falseSuccess = 0, inBetween = 0;
         const Run clean = WithoutFaults(prepare);
@@ -396,16 +401,25 @@ TEST_F(UpdateUnderFailure, AccessDeniedIsReportedWithTheTypeAndTheAdministratorH
     EXPECT_FALSE(registry.Snapshot("HKCR\\Word.Document.12\\Shell\\Open\\ddeexec"));
     EXPECT_TRUE(registry.Snapshot("HKCR\\Word.Document.8\\Shell\\Open\\ddeexec"));
 
-    // Without an open command, a DDE key that may not even be read.
-    const std::string open8 = "Word.Document.8\\Shell\\Open";
-    const Outcome unreadable =
-        Update({{kErrorAccessDenied, RegFunction::kOpenKeyEx, "HKCR\\" + open8 + "\\ddeexec", 1, true}},
-               [&](MemoryRegistry& seeded) { DeleteTree(seeded, kHkeyClassesRoot, open8 + "\\Command"); });
-    EXPECT_NE(unreadable.lastBox.find(L"Word.Document.8: the key \"ddeexec\" could not be read (error 5)\n"
-                                      L"Word.Document.8 was left as it was.\n\n"
-                                      L"Access was denied. Please run this program as an administrator."),
-              std::wstring::npos)
-        << unreadable.lastBox;
+    // Without an open command, a DDE key that may not even be read: on one
+    // type, and on both, where no box may say there is nothing to repair.
+    for (const std::vector<std::string>& progIds :
+         {std::vector<std::string>{kTypes[1]}, std::vector<std::string>{kTypes[0], kTypes[1]}}) {
+        std::vector<RegFault> faults;
+        for (const std::string& progId : progIds)
+            faults.push_back({kErrorAccessDenied, RegFunction::kOpenKeyEx, "HKCR\\" + progId + "\\Shell\\Open\\ddeexec",
+                              1, true});
+        const Outcome unreadable = Update(faults, [&](MemoryRegistry& seeded) {
+            for (const std::string& progId : progIds)
+                DeleteTree(seeded, kHkeyClassesRoot, progId + "\\Shell\\Open\\Command");
+        });
+        EXPECT_NE(unreadable.lastBox.find(L"Word.Document.8: the key \"ddeexec\" could not be read (error 5)\n"
+                                          L"Word.Document.8 was left as it was.\n\n"
+                                          L"Access was denied. Please run this program as an administrator."),
+                  std::wstring::npos)
+            << unreadable.lastBox;
+        EXPECT_EQ(Names(unreadable.lastBox, kTypes[0], kErrorAccessDenied), progIds.size() == 2) << unreadable.lastBox;
+    }
 }
 
 // A fault that persists can refuse the putting back too: a type may then
@@ -491,6 +505,12 @@ TEST_F(UpdateUnderFailure, CommandIsNeverDeletedWithoutAFaithfulBackup) {
         EXPECT_EQ(run.outcome, UpdateOutcome::Failed);
         ExpectHonest(run);
     }
+    // "Command" grows once between its size and its bytes (the fourth query
+    // of the key, after the open command's two): read again, it is whole.
+    const Outcome grown = Update({{kErrorMoreData, RegFunction::kQueryValueEx, kCmd12, 4}});
+    EXPECT_EQ(grown.hits.size(), 1u);
+    EXPECT_EQ(grown.outcome, UpdateOutcome::Applied) << grown.lastBox;
+    EXPECT_TRUE(grown.repaired);
 }
 
 TEST_F(UpdateUnderFailure, DdeexecNeverGoesWhileTheCommandLineDoesNotPassThePath) {
