@@ -32,7 +32,7 @@ begin_suite() {
     [ $# = 2 ] || [ $# = 3 ] ||
         { echo "usage: $0 BUILD_DIR [WINDOW_BUILD_DIR] (build/win32, or build/win64)" >&2; exit 2; }
     build=$(cd "$2" && pwd) || stop "no build folder $2"
-    window_build=$(cd "${3:-$2}" && pwd) || stop "no build folder $3"
+    window_build=$(cd "${3:-$2}" && pwd) || stop "no build folder ${3:-$2}"
     must wine_for "$build"
     must start_display
     out=$build/$1
