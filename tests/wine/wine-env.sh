@@ -38,11 +38,10 @@ wine_for() {
 }
 
 # new_prefix DIR: replaces DIR with a new prefix, made as wine_for said, and
-# makes it the current one. Through "wine", which WINE_WOW64 may have put
-# first on PATH: Debian's wineboot and winecfg would start its own.
+# makes it the current one.
 new_prefix() {
     rm -rf "$1" && mkdir -p "$1" && WINEPREFIX=$(cd "$1" && pwd) && export WINEPREFIX &&
-        quietly wine wineboot -i && quietly wine winecfg -v "${WINE_WINDOWS:?wine_for BUILD_DIR first}" &&
+        quietly wineboot -i && quietly winecfg -v "${WINE_WINDOWS:?wine_for BUILD_DIR first}" &&
         # Debian's Wine does not look in fonts-wine for the dialog font.
         quietly cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
             "$WINEPREFIX/drive_c/windows/Fonts/" &&
