@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "registry/KeyHandle.h"
 #include "registry/NameCase.h"
@@ -175,6 +176,10 @@ RegStatus RegistryRoutines::RenameRegKey(const std::wstring& sRegKey, const std:
 
     CopiedKey copied;
     status = CopyTree(source.get(), destination.get(), &copied);
+    // The copy's own class, which no enumeration of its parent shows.
+    std::u16string copiedClass;
+    if (status == kErrorSuccess) status = ReadClass(destination.get(), &copiedClass);
+    if (status == kErrorSuccess && copiedClass != sourceClass) status = kErrorNotKept;
     destination.reset();
     hNewKey = 0;
     if (status != kErrorSuccess) {
@@ -187,16 +192,18 @@ RegStatus RegistryRoutines::RenameRegKey(const std::wstring& sRegKey, const std:
     status = DeleteBelow(source.get(), copied, &path);
     source.reset();
     if (status == kErrorSuccess) status = registry_.DeleteKey(lHive, sourcePath);
+    if (status == kErrorSuccess) status = ReadsAsGone(lHive, sourcePath);
     if (status == kErrorSuccess) return kErrorSuccess;
 
-    // The delete stopped part way: what it took goes back from the copy,
-    // and then the copy goes. The top of the source is deleted last, so it
-    // is still there to take it.
+    // The delete stopped part way, or cannot be shown to have happened:
+    // what it took goes back from the copy, the top of the source made
+    // again where it is gone, and then the copy goes.
     KeyHandle from(registry_);
     KeyHandle to(registry_);
     CopiedKey restored;
     if (registry_.OpenKeyExW(lHive, destinationPath, kKeyAllAccess, from.put()) == kErrorSuccess &&
-        registry_.OpenKeyEx(lHive, sourcePath, kKeyAllAccess, to.put()) == kErrorSuccess &&
+        registry_.CreateKeyExW(lHive, ToUtf16(codec_.FromAnsi(sourcePath)), &sourceClass, kKeyAllAccess, to.put(),
+                               &disposition) == kErrorSuccess &&
         CopyTree(from.get(), to.get(), &restored) == kErrorSuccess) {
         from.reset();
         RemoveCopy(lHive, destinationPath, copied);
@@ -218,44 +225,86 @@ RegStatus RegistryRoutines::ReadClass(HKey key, std::u16string* cls) {
 }
 
 // Copies the values and then every subkey, depth first, into hDestination,
-// where an existing subkey is merged into. Stops at the first call that
-// fails: only a whole copy is of use. Each subkey goes into *copied as soon
-// as it exists in the destination, so that a partial copy can be removed.
+// where an existing subkey is merged into, and reads each key of the copy
+// back once it is written: its values, and then its subkeys, must be the
+// source's and no others, names as stored, classes, types and bytes.
+// Stops at the first call that fails or the first difference: only a whole
+// copy is of use. Each subkey goes into *copied as soon as it exists in the
+// destination, so that a partial copy can be removed.
 RegStatus RegistryRoutines::CopyTree(HKey hSource, HKey hDestination, CopiedKey* copied) {
     RegStatus status = CopyRegValues(hSource, hDestination);
-    std::u16string name(kMaxKeyNameChars + 1, u'\0');
-    std::u16string cls(kMaxKeyNameChars + 1, u'\0');
-    for (std::uint32_t index = 0; status == kErrorSuccess;) {
-        std::uint32_t nameSize = static_cast<std::uint32_t>(name.size());
-        std::uint32_t clsSize = static_cast<std::uint32_t>(cls.size());
-        status = registry_.EnumKeyExW(hSource, index, &name[0], &nameSize, &cls[0], &clsSize);
-        if (status == kErrorNoMoreItems) return kErrorSuccess;
-        // The name buffer holds the longest name, so the class is long.
-        if (status == kErrorMoreData && cls.size() < kMaxClassChars) {
-            cls.resize(cls.size() * 2);
-            status = kErrorSuccess;
-            continue;
-        }
+    for (std::uint32_t index = 0; status == kErrorSuccess; ++index) {
+        CopiedKey sub;
+        status = EnumSubkey(hSource, index, &sub.name, &sub.cls);
+        if (status == kErrorNoMoreItems) return ReadBackSubkeys(hDestination, copied->subkeys);
         if (status != kErrorSuccess) break;
 
-        const std::u16string subKey = name.substr(0, nameSize);
-        const std::u16string subClass = cls.substr(0, clsSize);
         KeyHandle destination(registry_);
         std::uint32_t disposition = 0;
-        status = registry_.CreateKeyExW(hDestination, subKey, &subClass, kKeyAllAccess, destination.put(),
+        status = registry_.CreateKeyExW(hDestination, sub.name, &sub.cls, kKeyAllAccess, destination.put(),
                                         &disposition);
         if (status != kErrorSuccess) break;
-        copied->subkeys.push_back({subKey, {}});
+        copied->subkeys.push_back(std::move(sub));
+        CopiedKey& added = copied->subkeys.back();
         KeyHandle source(registry_);
-        status = registry_.OpenKeyExW(hSource, subKey, kKeyAllAccess, source.put());
-        if (status == kErrorSuccess) status = CopyTree(source.get(), destination.get(), &copied->subkeys.back());
-        ++index;
+        status = registry_.OpenKeyExW(hSource, added.name, kKeyAllAccess, source.put());
+        if (status == kErrorSuccess) status = CopyTree(source.get(), destination.get(), &added);
     }
     return status;
 }
 
+// Subkey index of key: its name as stored and its class.
+RegStatus RegistryRoutines::EnumSubkey(HKey key, std::uint32_t index, std::u16string* name, std::u16string* cls) {
+    subkeyName_.resize(kMaxKeyNameChars + 1);
+    if (subkeyClass_.empty()) subkeyClass_.resize(kMaxKeyNameChars + 1);
+    for (;;) {
+        std::uint32_t nameSize = static_cast<std::uint32_t>(subkeyName_.size());
+        std::uint32_t clsSize = static_cast<std::uint32_t>(subkeyClass_.size());
+        const RegStatus status =
+            registry_.EnumKeyExW(key, index, &subkeyName_[0], &nameSize, &subkeyClass_[0], &clsSize);
+        // The name buffer holds the longest name, so the class is long.
+        if (status == kErrorMoreData && subkeyClass_.size() < kMaxClassChars) {
+            subkeyClass_.resize(subkeyClass_.size() * 2);
+            continue;
+        }
+        if (status == kErrorSuccess) {
+            name->assign(subkeyName_, 0, nameSize);
+            cls->assign(subkeyClass_, 0, clsSize);
+        }
+        return status;
+    }
+}
+
+// Whether key's subkeys are those of expected, by name as stored and class,
+// in whatever order the registry lists them.
+RegStatus RegistryRoutines::ReadBackSubkeys(HKey key, const std::vector<CopiedKey>& expected) {
+    std::vector<std::pair<std::u16string, std::u16string>> wanted, found;
+    for (const CopiedKey& sub : expected) wanted.emplace_back(sub.name, sub.cls);
+    RegStatus status = kErrorSuccess;
+    for (std::uint32_t index = 0; status == kErrorSuccess; ++index) {
+        std::pair<std::u16string, std::u16string> sub;
+        status = EnumSubkey(key, index, &sub.first, &sub.second);
+        if (status == kErrorSuccess) found.push_back(std::move(sub));
+    }
+    if (status != kErrorNoMoreItems) return status;
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(found.begin(), found.end());
+    return wanted == found ? kErrorSuccess : kErrorNotKept;
+}
+
+// A delete that answered success may have kept the key, and in
+// HKEY_CLASSES_ROOT a user's key that goes uncovers the machine's.
+RegStatus RegistryRoutines::ReadsAsGone(HKey lHive, const std::string& path) {
+    KeyHandle key(registry_);
+    const RegStatus status = registry_.OpenKeyEx(lHive, path, kKeyRead, key.put());
+    if (status == kErrorSuccess) return kErrorNotDeleted;
+    return status == kErrorFileNotFound ? kErrorSuccess : status;
+}
+
 // Deletes the keys of tree below key, deepest first, each by its path from
-// key (*path: the path of tree itself). Stops at the first failure.
+// key (*path: the path of tree itself). Stops at the first failure. A key
+// that stays although its delete answered success makes its parent's
+// delete fail, as a key with subkeys cannot be deleted.
 RegStatus RegistryRoutines::DeleteBelow(HKey key, const CopiedKey& tree, std::u16string* path) {
     const std::size_t length = path->size();
     for (const CopiedKey& sub : tree.subkeys) {
@@ -282,8 +331,27 @@ RegStatus RegistryRoutines::RemoveCopy(HKey lHive, const std::u16string& path, c
 }
 
 // Copies every value with its type and exact bytes, zero-length ones
-// included. Stops at the first failure and returns it.
+// included, in the source's order, then reads the destination's values
+// back: they must be the same, and no others. Stops at the first failure
+// and returns it.
 RegStatus RegistryRoutines::CopyRegValues(HKey hSource, HKey hDestination) {
+    RegStatus status = ReadValues(hSource, &sourceValues_);
+    if (status != kErrorSuccess) return status;
+    for (const NamedValue& value : sourceValues_) {
+        status = SetValueExactly(registry_, hDestination, value.name, value.value.type, value.value.data.data(),
+                                 static_cast<std::uint32_t>(value.value.data.size()));
+        if (status != kErrorSuccess) return status;
+    }
+    status = ReadValues(hDestination, &copiedValues_);
+    if (status != kErrorSuccess) return status;
+    std::sort(sourceValues_.begin(), sourceValues_.end());
+    std::sort(copiedValues_.begin(), copiedValues_.end());
+    return sourceValues_ == copiedValues_ ? kErrorSuccess : kErrorNotKept;
+}
+
+// Every value of key, as stored. The entries of *values are reused, so that
+// their buffers serve key after key.
+RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values) {
     std::u16string& name = valueName_;
     std::vector<std::uint8_t>& data = valueData_;
     name.resize(kMaxValueNameChars + 1);
@@ -296,15 +364,21 @@ RegStatus RegistryRoutines::CopyRegValues(HKey hSource, HKey hDestination) {
         for (int attempt = 0; attempt < kReadAttempts && status == kErrorMoreData; ++attempt) {
             nameSize = static_cast<std::uint32_t>(name.size());
             dataSize = static_cast<std::uint32_t>(data.size());
-            status = registry_.EnumValueW(hSource, index, &name[0], &nameSize, &type, data.data(), &dataSize);
+            status = registry_.EnumValueW(key, index, &name[0], &nameSize, &type, data.data(), &dataSize);
             // The name buffer holds the longest name, so only the data can
             // be too long; dataSize now says how long.
             if (status == kErrorMoreData) data.resize(std::max<std::size_t>(dataSize, data.size() * 2));
         }
-        if (status == kErrorNoMoreItems) return kErrorSuccess;
-        if (status == kErrorSuccess)
-            status = SetValueExactly(registry_, hDestination, name.substr(0, nameSize), type, data.data(), dataSize);
+        if (status == kErrorNoMoreItems) {
+            values->resize(index);
+            return kErrorSuccess;
+        }
         if (status != kErrorSuccess) return status;
+        if (index == values->size()) values->emplace_back();
+        NamedValue& value = (*values)[index];
+        value.name.assign(name, 0, nameSize);
+        value.value.type = type;
+        value.value.data.assign(data.begin(), data.begin() + dataSize);
     }
 }
 

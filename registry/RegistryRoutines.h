@@ -23,6 +23,13 @@ struct RegValue {
     bool operator!=(const RegValue& other) const { return !(*this == other); }
 };
 
+// Statuses that are not system error codes: a call answered success, but
+// the registry does not read back as it said.
+// A write, of a value or of a copied tree, that does not read back as written.
+constexpr RegStatus kErrorNotKept = -1;
+// A key deleted with success that still reads as there.
+constexpr RegStatus kErrorNotDeleted = -2;
+
 // text as a value of a string type is stored: UTF-16 with its NUL.
 RegValue TextValue(std::uint32_t type, const std::wstring& text);
 
@@ -53,15 +60,19 @@ public:
     RegStatus DelSetting(HKey hKey, const std::wstring& strPath, const std::wstring& strValue);
 
     // Gives sRegKey the last name sNewName under the same parent by copying
-    // the whole tree, its own class included, and only then deleting the
-    // source. Names, classes and values are copied through the W calls, so
-    // text outside the ANSI code page arrives unchanged. Does nothing when
-    // the source cannot be opened or the destination exists already.
-    // Returns 0 when the key was moved whole. Otherwise it returns the first
-    // failing status and the source is as it was: a copy that cannot be
-    // completed is removed, and what a stopped delete took from the source
-    // is put back from the copy before the copy is removed. Only where that
-    // too fails does the copy stay, holding what the source lost.
+    // the whole tree, its own class included, reading the copy back, and
+    // only then deleting the source. Names, classes and values are copied
+    // through the W calls, so text outside the ANSI code page arrives
+    // unchanged. Does nothing when the source cannot be opened or the
+    // destination exists already.
+    // Returns 0 when the key was moved whole and the source reads as gone.
+    // Otherwise it returns the first failing status, kErrorNotKept where the
+    // copy does not read back as the source, or kErrorNotDeleted where the
+    // source still reads as there once deleted; the source is then as it
+    // was: a copy that cannot be completed is removed, and what a stopped
+    // delete took from the source is put back from the copy before the copy
+    // is removed. Only where that too fails does the copy stay, holding what
+    // the source lost.
     RegStatus RenameRegKey(const std::wstring& sRegKey, const std::wstring& sNewName, HKey lHive);
 
     // Whole-value helpers for callers that must keep type and bytes exact
@@ -87,11 +98,21 @@ public:
     std::wstring ValueText(const RegValue& value) const;
 
 private:
-    // The names of a copied tree, so that the source, or a partial copy,
-    // can be deleted without being enumerated again.
+    // The names and classes of a copied tree, so that the copy can be
+    // compared with them and the source, or a partial copy, deleted
+    // without being enumerated again.
     struct CopiedKey {
         std::u16string name;
+        std::u16string cls;
         std::vector<CopiedKey> subkeys;
+    };
+    // A value as an enumeration reads it: its name as stored, type and bytes.
+    struct NamedValue {
+        std::u16string name;
+        RegValue value;
+
+        bool operator<(const NamedValue& other) const { return name < other.name; }
+        bool operator==(const NamedValue& other) const { return name == other.name && value == other.value; }
     };
 
     // Opens keyPath below HKEY_CLASSES_ROOT for reading.
@@ -100,17 +121,26 @@ private:
     RegStatus FindValueName(const std::wstring& keyPath, const std::wstring& valueName, std::wstring* stored);
     RegStatus ReadClass(HKey key, std::u16string* cls);
     RegStatus CopyTree(HKey hSource, HKey hDestination, CopiedKey* copied);
+    RegStatus EnumSubkey(HKey key, std::uint32_t index, std::u16string* name, std::u16string* cls);
+    RegStatus ReadBackSubkeys(HKey key, const std::vector<CopiedKey>& expected);
+    RegStatus ReadsAsGone(HKey lHive, const std::string& path);
     RegStatus DeleteBelow(HKey key, const CopiedKey& tree, std::u16string* path);
     RegStatus RemoveCopy(HKey lHive, const std::u16string& path, const CopiedKey& tree);
     RegStatus CopyRegValues(HKey hSource, HKey hDestination);
+    RegStatus ReadValues(HKey key, std::vector<NamedValue>* values);
 
     Registry& registry_;
     const AnsiCodec& codec_;
-    // CopyRegValues' buffers, kept from key to key: a value name can take
-    // 32 KiB, and the data buffer grows to the largest value met, so that
-    // most values take one call to read.
+    // The copy's buffers, kept from key to key: a value name can take
+    // 32 KiB, and the data and class buffers grow to the largest met, so
+    // that most values and subkeys take one call to read.
     std::u16string valueName_;
     std::vector<std::uint8_t> valueData_;
+    std::u16string subkeyName_;
+    std::u16string subkeyClass_;
+    // One key's values as read from the source, and from its copy.
+    std::vector<NamedValue> sourceValues_;
+    std::vector<NamedValue> copiedValues_;
 };
 
 }  // namespace wof

@@ -31,10 +31,6 @@ constexpr int kMaxBackups = 1000;
 
 const wchar_t kNotOnDisk[] = L"its changes could not be written to disk";
 
-// Not a system error code: a write that answered success but does not read
-// back as it was written.
-constexpr RegStatus kNotKept = -1;
-
 // The first of "name", "name2", "name3" ... that taken(candidate, status)
 // answers false for; a status other than success or ERROR_FILE_NOT_FOUND
 // means it could not tell. Nothing then (*status says why), or when every
@@ -67,12 +63,14 @@ struct DocumentRepair {
     std::optional<RegValue> command;
     std::wstring commandName;  // "Command" as the key spells it, for putting it back
     std::wstring backupName;  // the value that keeps "Command"
+    std::wstring ddeBackupName;  // the key that keeps "ddeexec"
     // The changes whose write answered success, so that the registry may
     // hold them; each is cleared once it is put back.
     bool commandRewritten = false;
     bool backupWritten = false;
     bool commandRemoved = false;
-    bool ddeMoved = false;
+    bool ddeMoved = false;     // renamed whole
+    bool ddeCopyLeft = false;  // a rename that failed left its copy
     bool wrote = false;  // a value written, put back or not: the first change of a repair
     std::vector<Problem> problems;
 
@@ -80,7 +78,7 @@ struct DocumentRepair {
         : progId(id), openKey(id + L"\\Shell\\Open"), cmdKey(openKey + L"\\Command"),
           ddeKey(openKey + L"\\" + kDdeKeyName) {}
 
-    bool Changed() const { return commandRewritten || backupWritten || commandRemoved || ddeMoved; }
+    bool Changed() const { return commandRewritten || backupWritten || commandRemoved || ddeMoved || ddeCopyLeft; }
 
     // Always false, so that a step can end with `return repair.Fail(...)`.
     bool Fail(const std::wstring& what, RegStatus status = kErrorSuccess) {
@@ -138,8 +136,12 @@ public:
             return UpdateOutcome::NothingToRepair;
         }
         FlushChanges(repairs);
+        // A repair that does not read back is taken back as one whose step
+        // failed, and what was put back goes to disk before the box.
         for (DocumentRepair& repair : repairs) {
-            if (repair.registered) Verify(repair);
+            if (!repair.registered || !repair.problems.empty() || Verified(repair)) continue;
+            PutBack(repair);
+            Flush(repair);
         }
         return Report(repairs);
     }
@@ -149,10 +151,13 @@ private:
     // written to goes to disk, put back or not.
     void FlushChanges(std::vector<DocumentRepair>& repairs) {
         for (DocumentRepair& repair : repairs) {
-            if (!repair.wrote) continue;
-            const RegStatus status = routines_.FlushKey(repair.openKey);
-            if (status != kErrorSuccess) repair.Fail(kNotOnDisk, status);
+            if (repair.wrote) Flush(repair);
         }
+    }
+
+    void Flush(DocumentRepair& repair) {
+        const RegStatus status = routines_.FlushKey(repair.openKey);
+        if (status != kErrorSuccess) repair.Fail(kNotOnDisk, status);
     }
 
     std::wstring Text(const std::optional<RegValue>& value) const {
@@ -221,7 +226,7 @@ private:
         if (written) *written = true;
         const std::optional<RegValue> stored = routines_.ReadRegValue(repair.cmdKey, name, &status);
         if (status != kErrorSuccess) return status;
-        return stored == value ? kErrorSuccess : kNotKept;
+        return stored == value ? kErrorSuccess : kErrorNotKept;
     }
 
     bool RewriteOpenCommand(DocumentRepair& repair) {
@@ -295,18 +300,22 @@ private:
             return repair.Fail(status != kErrorSuccess ? L"an earlier backup of the key \"ddeexec\" could not be read"
                                                        : L"there is no free name for the backup of the key \"ddeexec\"",
                                status);
-        const std::wstring& backupName = *name;
-        status = routines_.RenameRegKey(repair.ddeKey, backupName, kHkeyClassesRoot);
+        repair.ddeBackupName = *name;
+        status = routines_.RenameRegKey(repair.ddeKey, repair.ddeBackupName, kHkeyClassesRoot);
         if (status == kErrorSuccess) {
             repair.ddeMoved = true;
             return true;
         }
-        repair.Fail(L"the key \"ddeexec\" could not be renamed", status);
+        repair.Fail(status == kErrorNotKept      ? L"the copy of \"ddeexec\" did not read back as written"
+                    : status == kErrorNotDeleted ? L"the key \"ddeexec\" was still there after it was deleted"
+                                                 : L"the key \"ddeexec\" could not be renamed",
+                    status);
         // A rename that fails removes its copy once the source is whole
         // again; a copy that stays holds what the source lost.
-        if (routines_.KeyExists(repair.openKey + L"\\" + backupName)) {
-            repair.ddeMoved = true;
-            repair.Fail(L"\"ddeexec\" could not be put back whole: \"" + backupName + L"\" holds a copy of it");
+        if (routines_.KeyExists(repair.openKey + L"\\" + repair.ddeBackupName)) {
+            repair.ddeCopyLeft = true;
+            repair.Fail(L"\"ddeexec\" could not be put back whole: \"" + repair.ddeBackupName +
+                        L"\" holds a copy of it");
         }
         return false;
     }
@@ -315,6 +324,16 @@ private:
     // "Command" goes back, and reads back, before its backup goes.
     void PutBack(DocumentRepair& repair) {
         RegStatus status = kErrorSuccess;
+        if (repair.ddeMoved) {
+            status = routines_.RenameRegKey(repair.openKey + L"\\" + repair.ddeBackupName, kDdeKeyName,
+                                            kHkeyClassesRoot);
+            if (status == kErrorSuccess) {
+                repair.ddeMoved = false;
+            } else {
+                repair.Fail(L"the key \"ddeexec\" could not be put back; \"" + repair.ddeBackupName + L"\" holds it",
+                            status);
+            }
+        }
         if (repair.commandRemoved) {
             status = Store(repair, repair.commandName, *repair.command);
             if (status == kErrorSuccess) {
@@ -345,13 +364,13 @@ private:
     // The success box is shown only for a state read back from the registry:
     // the new open command and the backup were read back as they were
     // written, and what was deleted must be gone.
-    void Verify(DocumentRepair& repair) {
-        if (!repair.problems.empty()) return;
+    bool Verified(DocumentRepair& repair) {
         RegStatus status = kErrorSuccess;
         const bool command = routines_.ReadRegValue(repair.cmdKey, kCommandValue, &status).has_value();
         ExpectGone(repair, command, status, L"the value \"Command\"");
         const bool dde = routines_.KeyExists(repair.ddeKey, &status);
         ExpectGone(repair, dde, status, L"the key \"ddeexec\"");
+        return repair.problems.empty();
     }
 
     // A read that was refused is no proof that the item is gone.
@@ -363,8 +382,10 @@ private:
         }
     }
 
+    // Only a system error code has a description; the program's own
+    // statuses (kErrorNotKept, kErrorNotDeleted) are below 0.
     std::wstring Describe(const Problem& problem) {
-        if (problem.status == kErrorSuccess || problem.status == kNotKept) return problem.what;
+        if (problem.status <= kErrorSuccess) return problem.what;
         return problem.what + L" (" + host_.DescribeError(static_cast<unsigned long>(problem.status)) + L")";
     }
 

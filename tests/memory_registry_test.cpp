@@ -74,7 +74,13 @@ TEST_F(MemoryRegistryTest, LiesAnswerSuccessAndKeepNothingOrAnotherType) {
 
     registry_.InjectFault({kInjected, RegFunction::kSetValueEx, "", 1, false, FaultKind::kKeepOther});
     EXPECT_EQ(kErrorSuccess, SetStatus("K", "b"));
-    EXPECT_EQ((KeySnapshot{"", "", {{"b", kRegExpandSz, SzBytes("x")}}, {sub}}), registry_.Snapshot("HKCR\\K"));
+    // A key create keeps the key under another class.
+    registry_.InjectFault({kInjected, RegFunction::kCreateKeyEx, "", 1, false, FaultKind::kKeepOther});
+    const std::string cls = "C";
+    ASSERT_EQ(kErrorSuccess, registry_.CreateKeyEx(kHkeyClassesRoot, "K\\New", &cls, kKeyAllAccess, &key, nullptr));
+    registry_.CloseKey(key);
+    EXPECT_EQ((KeySnapshot{"", "", {{"b", kRegExpandSz, SzBytes("x")}}, {sub, {"New", "C?", {}, {}}}}),
+              registry_.Snapshot("HKCR\\K"));
     EXPECT_THROW(registry_.InjectFault({kInjected, RegFunction::kOpenKeyEx, "", 1, false, FaultKind::kKeepNothing}),
                  std::invalid_argument);
 }

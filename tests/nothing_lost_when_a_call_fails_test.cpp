@@ -3,6 +3,7 @@
 // key or a document type in between: each ends as it was or as repaired.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <sstream>
 
@@ -132,6 +133,23 @@ TEST(RenameUnderFailure, EveryFailingCallKeepsEveryKeyAndValue) {
             }
         }
     }
+    // Calls that answer success and keep nothing, or keep another type or
+    // class: the copy, or the source's delete, reads back otherwise, so the
+    // rename fails and leaves the source as it was.
+    const std::pair<RegFunction, FaultKind> lies[] = {{RegFunction::kSetValueEx, FaultKind::kKeepNothing},
+                                                      {RegFunction::kSetValueEx, FaultKind::kKeepOther},
+                                                      {RegFunction::kCreateKeyEx, FaultKind::kKeepOther},
+                                                      {RegFunction::kDeleteKey, FaultKind::kKeepNothing}};
+    for (const auto& [function, kind] : lies) {
+        for (std::uint32_t nth = 1; nth <= counter.CallCount(function); ++nth) {
+            const RenameRun run = RenameWith({{kErrorSuccess, function, "", nth, false, kind}});
+            SCOPED_TRACE("call " + std::to_string(nth) + " of function " + std::to_string(static_cast<int>(function)) +
+                         " lies, as kind " + std::to_string(static_cast<int>(kind)));
+            EXPECT_EQ(run.openHandles, 0u);
+            EXPECT_NE(run.status, kErrorSuccess);
+            EXPECT_TRUE(run.sourceAsBefore && run.destinationGone);
+        }
+    }
 }
 
 TEST(RenameUnderFailure, PersistentFailuresEndTheLoopAndKeepTheSource) {
@@ -168,6 +186,13 @@ TEST(RenameUnderFailure, ASubkeyThatCannotBeDeletedLeavesTheTreeAsItWas) {
     EXPECT_TRUE(run.sourceAsBefore);
     EXPECT_TRUE(run.destinationGone);
     EXPECT_EQ(run.openHandles, 0u);
+}
+
+// Registry-protection software can answer success for a change it did not
+// keep. Each check that reads the registry back keeps one promise then.
+RegFault Lie(RegFunction function, const std::string& path, FaultKind kind, std::uint32_t nth = 1,
+             bool persistent = false) {
+    return {kErrorSuccess, function, path, nth, persistent, kind};
 }
 
 // The whole update, with each of its registry calls failing in turn.
@@ -242,7 +267,7 @@ protected:
         UpdateOutcome outcome;
         Types types;
         std::uint64_t calls;
-        std::uint64_t flushes;
+        std::array<std::uint64_t, kRegFunctionCount> callsOf;
     };
     static Run WithoutFaults(const Prepare& prepare) {
         MemoryRegistry registry;
@@ -252,7 +277,9 @@ protected:
         RegistryRoutines routines(registry, codec);
         FakeUpdateHost host;
         const UpdateOutcome outcome = ApplyUpdate(routines, codec, host);
-        return {outcome, Snapshots(registry), registry.TotalCalls(), registry.CallCount(RegFunction::kFlushKey)};
+        Run run{outcome, Snapshots(registry), registry.TotalCalls(), {}};
+        for (std::size_t f = 0; f < kRegFunctionCount; ++f) run.callsOf[f] = registry.CallCount(RegFunction(f));
+        return run;
     }
 
     static Outcome Update(const std::vector<RegFault>& faults, const Prepare& prepare = {}) {
@@ -342,39 +369,66 @@ TEST_F(UpdateUnderFailure, EveryFailingCallEndsEachTypeAsItWasOrRepairedAndNever
                                                              {"after an Office repair", officeRepairAfterAnUpdate},
                                                              {"in lower case", officeSpelling},
                                                              {"without \"Command\"", afterAnUpdate}};
+    // Each value write, value delete and key delete of the update answers
+    // success and keeps nothing; each value write also keeps another type.
+    const std::pair<RegFunction, FaultKind> lies[] = {{RegFunction::kSetValueEx, FaultKind::kKeepNothing},
+                                                      {RegFunction::kSetValueEx, FaultKind::kKeepOther},
+                                                      {RegFunction::kDeleteValue, FaultKind::kKeepNothing},
+                                                      {RegFunction::kDeleteKey, FaultKind::kKeepNothing}};
     for (const auto& [registration, prepare] : registrations) {
-        int tried = 0, lost = 0, falseSuccess = 0, inBetween = 0;
         const Run clean = WithoutFaults(prepare);
         ASSERT_EQ(clean.outcome, UpdateOutcome::Applied);
         // What the success box means must be on disk before it shows.
-        EXPECT_EQ(clean.flushes, 2u);
+        EXPECT_EQ(clean.callsOf[static_cast<std::size_t>(RegFunction::kFlushKey)], 2u);
+
+        int tried = 0, lost = 0, falseSuccess = 0, inBetween = 0;
+        // status: the one a failing call returned, success for a lie.
+        const auto check = [&](const Outcome& run, RegStatus status) {
+            ++tried;
+            if (!run.lost.empty()) ++lost;
+            if (run.outcome == UpdateOutcome::Applied && !run.repaired) ++falseSuccess;
+            if (!run.inBetween.empty()) ++inBetween;
+            ExpectHonest(run);
+            EXPECT_EQ(run.inBetween, std::vector<std::string>{});
+            EXPECT_EQ(run.boxes.size(), 2u);
+            if (status == kErrorAccessDenied && run.boxes.back() == FakeUpdateHost::Box::Error) {
+                EXPECT_NE(run.lastBox.find(L"Please run this program as an administrator."), std::wstring::npos)
+                    << run.lastBox;
+            }
+            // Only a failed close is no reason to doubt the result; any
+            // other failed call is named, with its status, on its type's
+            // line. A lie that kept what was there already did no harm.
+            for (const MemoryRegistry::FaultHit& hit : run.hits) {
+                if (hit.function == RegFunction::kCloseKey) continue;
+                if (status == kErrorSuccess && run.outcome == UpdateOutcome::Applied) continue;
+                EXPECT_NE(run.outcome, UpdateOutcome::Applied) << hit.path;
+                EXPECT_TRUE(status == kErrorSuccess ? run.lastBox.find(Wide(TypeOf(hit.path)) + L": ") != std::wstring::npos
+                                                    : Names(run.lastBox, TypeOf(hit.path), status))
+                    << hit.path << "\n" << run.lastBox;
+            }
+        };
+        const auto print = [&](const char* what) {
+            std::printf("%s, %s: %d tried, %d lost, %d false success, %d in between\n", what, registration.c_str(),
+                        tried, lost, falseSuccess, inBetween);
+            tried = lost = falseSuccess = inBetween = 0;
+        };
 
         for (RegStatus status : kStatuses) {
             for (std::uint32_t nth = 1; nth <= clean.calls; ++nth) {
-                const Outcome run = Update({RegFault{status, std::nullopt, "", nth, false}}, prepare);
                 SCOPED_TRACE(registration + ": call " + std::to_string(nth) + " fails with " + std::to_string(status));
-                ++tried;
-                if (!run.lost.empty()) ++lost;
-                if (run.outcome == UpdateOutcome::Applied && !run.repaired) ++falseSuccess;
-                if (!run.inBetween.empty()) ++inBetween;
-                ExpectHonest(run);
-                EXPECT_EQ(run.inBetween, std::vector<std::string>{});
-                EXPECT_EQ(run.boxes.size(), 2u);
-                if (status == kErrorAccessDenied && run.boxes.back() == FakeUpdateHost::Box::Error) {
-                    EXPECT_NE(run.lastBox.find(L"Please run this program as an administrator."), std::wstring::npos)
-                        << run.lastBox;
-                }
-                // Only a failed close is no reason to doubt the result; any
-                // other failed call is named, with its status, on its type's line.
-                for (const MemoryRegistry::FaultHit& hit : run.hits) {
-                    if (hit.function == RegFunction::kCloseKey) continue;
-                    EXPECT_NE(run.outcome, UpdateOutcome::Applied) << hit.path;
-                    EXPECT_TRUE(Names(run.lastBox, TypeOf(hit.path), status)) << hit.path << "\n" << run.lastBox;
-                }
+                check(Update({RegFault{status, std::nullopt, "", nth, false}}, prepare), status);
             }
         }
-        std::printf("fault points, %s: %d tried, %d lost, %d false success, %d in between\n", registration.c_str(),
-                    tried, lost, falseSuccess, inBetween);
+        print("fault points");
+        for (const auto& [function, kind] : lies) {
+            const auto f = static_cast<std::size_t>(function);
+            for (std::uint32_t nth = 1; nth <= clean.callsOf[f]; ++nth) {
+                SCOPED_TRACE(registration + ": call " + std::to_string(nth) + " of function " + std::to_string(f) +
+                             " lies, as kind " + std::to_string(static_cast<int>(kind)));
+                check(Update({Lie(function, "", kind, nth)}, prepare), kErrorSuccess);
+            }
+        }
+        print("lies");
     }
     // The log failing at each of its four lines, its flush and its close.
     for (int failAt = 0; failAt < 6; ++failAt) {
@@ -465,27 +519,26 @@ TEST_F(UpdateUnderFailure, PersistentFailuresStillEndWithAnHonestReport) {
     EXPECT_EQ(run.boxes.back(), FakeUpdateHost::Box::Error);
 }
 
-// Registry-protection software can answer success for a change it did not
-// keep. Each check that reads the registry back keeps one promise then.
-RegFault Lie(RegFunction function, const std::string& path, FaultKind kind, std::uint32_t nth = 1,
-             bool persistent = false) {
-    return {kErrorSuccess, function, path, nth, persistent, kind};
-}
-
 const std::string kOpen12 = "HKCR\\Word.Document.12\\Shell\\Open";
 const std::string kCmd12 = kOpen12 + "\\Command";
 
+// Each names what did not read back, and the type is put back.
 TEST_F(UpdateUnderFailure, NoSuccessBoxUnlessTheRepairedStateReadsBack) {
-    const RegFault lies[] = {
-        Lie(RegFunction::kDeleteValue, kCmd12, FaultKind::kKeepNothing),
+    const std::pair<RegFault, std::wstring> lies[] = {
+        {Lie(RegFunction::kDeleteValue, kCmd12, FaultKind::kKeepNothing), L"the value \"Command\" is still there"},
         // ddeexec itself, deleted after its three subkeys.
-        Lie(RegFunction::kDeleteKey, kOpen12 + "\\ddeexec", FaultKind::kKeepNothing, 4),
+        {Lie(RegFunction::kDeleteKey, kOpen12 + "\\ddeexec", FaultKind::kKeepNothing, 4),
+         L"the key \"ddeexec\" was still there after it was deleted"},
+        {Lie(RegFunction::kSetValueEx, kOpen12 + "\\ddeexec.bak", FaultKind::kKeepOther, 2),
+         L"the copy of \"ddeexec\" did not read back as written"},
     };
-    for (const RegFault& lie : lies) {
-        SCOPED_TRACE("function " + std::to_string(static_cast<int>(*lie.function)) + " keeps nothing");
+    for (const auto& [lie, line] : lies) {
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
         const Outcome run = Update({lie});
         EXPECT_EQ(run.outcome, UpdateOutcome::Failed);
-        EXPECT_NE(run.lastBox.find(L"Word.Document.12: "), std::wstring::npos);
+        EXPECT_NE(run.lastBox.find(L"\nWord.Document.12: " + line + L"\nWord.Document.12 was left as it was.\n"),
+                  std::wstring::npos)
+            << run.lastBox;
         ExpectHonest(run);
     }
 }

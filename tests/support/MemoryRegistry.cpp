@@ -353,8 +353,9 @@ RegStatus MemoryRegistry::Create(RegFunction function, HKey key, const std::stri
     status = GrantAccess(access, denied, &granted);
     if (status != kErrorSuccess) return status;
 
+    const std::string kept = (cls ? *cls : std::string()) + (lie_ == FaultKind::kKeepOther ? "?" : "");
     for (std::size_t i = found; i < target.components.size(); ++i) {
-        node = node->AddChild(target.components[i], cls ? *cls : std::string());
+        node = node->AddChild(target.components[i], kept);
         unflushed_.insert(node->FullPath());
     }
     if (disposition) *disposition = exists ? kRegOpenedExistingKey : kRegCreatedNewKey;
@@ -557,8 +558,9 @@ RegStatus MemoryRegistry::FlushKey(HKey key) {
 void MemoryRegistry::InjectFault(const RegFault& fault) {
     if (fault.kind != FaultKind::kFail) {
         const bool write = fault.function == RegFunction::kSetValueEx;
+        const bool create = fault.function == RegFunction::kCreateKeyEx && fault.kind == FaultKind::kKeepOther;
         const bool remove = fault.function == RegFunction::kDeleteValue || fault.function == RegFunction::kDeleteKey;
-        if (!write && !(remove && fault.kind == FaultKind::kKeepNothing))
+        if (!write && !create && !(remove && fault.kind == FaultKind::kKeepNothing))
             throw std::invalid_argument("a lie needs a function it can lie in");
     }
     RegFault rule = fault;

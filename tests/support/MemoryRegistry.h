@@ -40,7 +40,8 @@ enum class FaultKind {
     // The lies of a registry that guards file associations: the call
     // answers success, and
     kKeepNothing,  // changes nothing (a value write, a value delete, a key delete)
-    kKeepOther,    // stores the value's bytes under another type (a value write)
+    kKeepOther,    // stores the value's bytes under another type (a value write),
+                   // or the keys it creates under another class (a key create)
 };
 
 // A fault to inject. A call matches when its function and key fit the
