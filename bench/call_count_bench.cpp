@@ -6,7 +6,12 @@
 // (K, K, K, 2K); each key below the top is found by one enumeration of its
 // parent, and every key's enumeration ends with one that finds nothing
 // (2K - 1); each value is enumerated once and set once, and every key's
-// value enumeration ends with one that finds nothing (V + K, V).
+// value enumeration ends with one that finds nothing (V + K, V). The copy
+// is read back before anything is deleted: one RegQueryInfoKeyW a key for
+// its class and how many subkeys and values it has (K), so that the
+// enumerations of each value and each key below the top (V, K - 1) need
+// none to find their end. Once deleted, the source is opened once more to
+// show that it is gone (1).
 #include <array>
 #include <cstdio>
 
@@ -30,18 +35,19 @@ struct Minimum {
 };
 
 const Minimum kMinimums[] = {
-    {RegFunction::kOpenKeyEx, "RegOpenKeyEx", "K", 1, 0, 0},
+    {RegFunction::kOpenKeyEx, "RegOpenKeyEx", "K+1", 1, 0, 1},
     {RegFunction::kCreateKeyEx, "RegCreateKeyEx", "K", 1, 0, 0},
     {RegFunction::kCreateKey, "RegCreateKey", "0", 0, 0, 0},
     {RegFunction::kQueryValueEx, "RegQueryValueEx", "0", 0, 0, 0},
     {RegFunction::kSetValueEx, "RegSetValueEx", "V", 0, 1, 0},
-    {RegFunction::kEnumKeyEx, "RegEnumKeyEx", "2K-1", 2, 0, -1},
-    {RegFunction::kEnumValue, "RegEnumValue", "V+K", 1, 1, 0},
+    {RegFunction::kEnumKeyEx, "RegEnumKeyEx", "3K-2", 3, 0, -2},
+    {RegFunction::kEnumValue, "RegEnumValue", "2V+K", 1, 2, 0},
     {RegFunction::kDeleteKey, "RegDeleteKey", "K", 1, 0, 0},
     {RegFunction::kDeleteValue, "RegDeleteValue", "0", 0, 0, 0},
     {RegFunction::kCloseKey, "RegCloseKey", "2K", 2, 0, 0},
-    // The renamed key's own class: its length, then the class.
-    {RegFunction::kQueryInfoKey, "RegQueryInfoKeyW", "2", 0, 0, 2},
+    // The renamed key's own class (its length, then the class), and each
+    // key of the copy read back.
+    {RegFunction::kQueryInfoKey, "RegQueryInfoKeyW", "K+2", 1, 0, 2},
 };
 
 std::string AtMost(const char* formula, std::uint64_t calls) {
@@ -86,11 +92,11 @@ int main() {
         }
         const std::uint64_t total = registry.TotalCalls();
         totals[size] = static_cast<double>(total);
-        wof::PrintRow("calls in all", keys, std::to_string(total), AtMost("14K+1", fewest),
+        wof::PrintRow("calls in all", keys, std::to_string(total), AtMost("19K+1", fewest),
                       wof::PassOrMiss(total <= fewest));
         wof::PrintRow("calls per key (all calls / K)", keys, wof::Fixed(double(total) / keys, 2),
                       "<= " + wof::Fixed(double(fewest) / keys, 2), wof::PassOrMiss(total <= fewest));
-        const std::uint64_t fewestValueCalls = 2 * values + keys;
+        const std::uint64_t fewestValueCalls = 3 * values + keys;
         wof::PrintRow(
             "calls per value (RegEnumValue + RegSetValueEx) / V", keys, wof::Fixed(double(valueCalls) / values, 2),
             "<= " + wof::Fixed(double(fewestValueCalls) / values, 2), wof::PassOrMiss(valueCalls <= fewestValueCalls));

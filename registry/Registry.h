@@ -105,9 +105,10 @@ public:
     virtual RegStatus EnumValueW(HKey key, std::uint32_t index, char16_t* name, std::uint32_t* nameSize,
                                  std::uint32_t* type, std::uint8_t* data, std::uint32_t* dataSize) = 0;
     virtual RegStatus DeleteKeyW(HKey key, const std::u16string& subKey) = 0;
-    // Only the class; the other outputs of RegQueryInfoKeyW are not asked
-    // for. clsSize counts characters.
-    virtual RegStatus QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize) = 0;
+    // The class and the numbers of subkeys and values; the other outputs of
+    // RegQueryInfoKeyW are not asked for. clsSize counts characters.
+    virtual RegStatus QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize, std::uint32_t* subKeys,
+                                    std::uint32_t* values) = 0;
 };
 
 }  // namespace wof

@@ -174,12 +174,8 @@ RegStatus RegistryRoutines::RenameRegKey(const std::wstring& sRegKey, const std:
     // An existing destination is neither merged into nor changed.
     if (disposition != kRegCreatedNewKey) return kErrorAlreadyExists;
 
-    CopiedKey copied;
+    CopiedKey copied{u"", sourceClass, {}};
     status = CopyTree(source.get(), destination.get(), &copied);
-    // The copy's own class, which no enumeration of its parent shows.
-    std::u16string copiedClass;
-    if (status == kErrorSuccess) status = ReadClass(destination.get(), &copiedClass);
-    if (status == kErrorSuccess && copiedClass != sourceClass) status = kErrorNotKept;
     destination.reset();
     hNewKey = 0;
     if (status != kErrorSuccess) {
@@ -200,7 +196,7 @@ RegStatus RegistryRoutines::RenameRegKey(const std::wstring& sRegKey, const std:
     // again where it is gone, and then the copy goes.
     KeyHandle from(registry_);
     KeyHandle to(registry_);
-    CopiedKey restored;
+    CopiedKey restored{u"", sourceClass, {}};
     if (registry_.OpenKeyExW(lHive, destinationPath, kKeyAllAccess, from.put()) == kErrorSuccess &&
         registry_.CreateKeyExW(lHive, ToUtf16(codec_.FromAnsi(sourcePath)), &sourceClass, kKeyAllAccess, to.put(),
                                &disposition) == kErrorSuccess &&
@@ -215,28 +211,31 @@ RegStatus RegistryRoutines::RenameRegKey(const std::wstring& sRegKey, const std:
 // from the enumeration, the key being renamed from here.
 RegStatus RegistryRoutines::ReadClass(HKey key, std::u16string* cls) {
     std::uint32_t size = 0;
-    RegStatus status = registry_.QueryInfoKeyW(key, nullptr, &size);
+    RegStatus status = registry_.QueryInfoKeyW(key, nullptr, &size, nullptr, nullptr);
     if (status != kErrorSuccess) return status;
     cls->assign(size + 1, u'\0');
     size += 1;
-    status = registry_.QueryInfoKeyW(key, &(*cls)[0], &size);
+    status = registry_.QueryInfoKeyW(key, &(*cls)[0], &size, nullptr, nullptr);
     if (status == kErrorSuccess) cls->resize(size);
     return status;
 }
 
 // Copies the values and then every subkey, depth first, into hDestination,
 // where an existing subkey is merged into, and reads each key of the copy
-// back once it is written: its values, and then its subkeys, must be the
-// source's and no others, names as stored, classes, types and bytes.
-// Stops at the first call that fails or the first difference: only a whole
-// copy is of use. Each subkey goes into *copied as soon as it exists in the
-// destination, so that a partial copy can be removed.
+// back once it is written: it must have the class copied->cls and the
+// source's values and subkeys and no others, names as stored, classes,
+// types and bytes. Stops at the first call that fails or the first
+// difference: only a whole copy is of use. Each subkey goes into *copied as
+// soon as it exists in the destination, so that a partial copy can be
+// removed.
 RegStatus RegistryRoutines::CopyTree(HKey hSource, HKey hDestination, CopiedKey* copied) {
     RegStatus status = CopyRegValues(hSource, hDestination);
+    // Taken before the subkeys' copies reuse the list.
+    const std::size_t values = sourceValues_.size();
     for (std::uint32_t index = 0; status == kErrorSuccess; ++index) {
         CopiedKey sub;
         status = EnumSubkey(hSource, index, &sub.name, &sub.cls);
-        if (status == kErrorNoMoreItems) return ReadBackSubkeys(hDestination, copied->subkeys);
+        if (status == kErrorNoMoreItems) return ReadBackKey(hDestination, *copied, values);
         if (status != kErrorSuccess) break;
 
         KeyHandle destination(registry_);
@@ -275,18 +274,31 @@ RegStatus RegistryRoutines::EnumSubkey(HKey key, std::uint32_t index, std::u16st
     }
 }
 
-// Whether key's subkeys are those of expected, by name as stored and class,
-// in whatever order the registry lists them.
-RegStatus RegistryRoutines::ReadBackSubkeys(HKey key, const std::vector<CopiedKey>& expected) {
-    std::vector<std::pair<std::u16string, std::u16string>> wanted, found;
-    for (const CopiedKey& sub : expected) wanted.emplace_back(sub.name, sub.cls);
-    RegStatus status = kErrorSuccess;
-    for (std::uint32_t index = 0; status == kErrorSuccess; ++index) {
-        std::pair<std::u16string, std::u16string> sub;
-        status = EnumSubkey(key, index, &sub.first, &sub.second);
-        if (status == kErrorSuccess) found.push_back(std::move(sub));
+// Whether key, a copy whose values CopyRegValues has read back, has the
+// class of expected, values values and no more, and the subkeys of
+// expected, by name as stored, in whatever order the registry lists them;
+// each subkey has checked its own class. One call gives the class and both
+// counts, so that no enumeration has to run on to find its end.
+RegStatus RegistryRoutines::ReadBackKey(HKey key, const CopiedKey& expected, std::size_t values) {
+    // One character more than the class that should be there: a longer one
+    // does not fit.
+    std::u16string cls(expected.cls.size() + 1, u'\0');
+    std::uint32_t clsSize = static_cast<std::uint32_t>(cls.size());
+    std::uint32_t subKeyCount = 0;
+    std::uint32_t valueCount = 0;
+    RegStatus status = registry_.QueryInfoKeyW(key, &cls[0], &clsSize, &subKeyCount, &valueCount);
+    if (status == kErrorMoreData || status == kErrorInsufficientBuffer) return kErrorNotKept;
+    if (status != kErrorSuccess) return status;
+    cls.resize(std::min<std::size_t>(clsSize, cls.size()));
+    if (cls != expected.cls || valueCount != values || subKeyCount != expected.subkeys.size()) return kErrorNotKept;
+
+    std::vector<std::u16string> wanted, found(subKeyCount);
+    for (const CopiedKey& sub : expected.subkeys) wanted.push_back(sub.name);
+    std::u16string subClass;
+    for (std::uint32_t index = 0; index < subKeyCount; ++index) {
+        status = EnumSubkey(key, index, &found[index], &subClass);
+        if (status != kErrorSuccess) return status;
     }
-    if (status != kErrorNoMoreItems) return status;
     std::sort(wanted.begin(), wanted.end());
     std::sort(found.begin(), found.end());
     return wanted == found ? kErrorSuccess : kErrorNotKept;
@@ -331,32 +343,36 @@ RegStatus RegistryRoutines::RemoveCopy(HKey lHive, const std::u16string& path, c
 }
 
 // Copies every value with its type and exact bytes, zero-length ones
-// included, in the source's order, then reads the destination's values
-// back: they must be the same, and no others. Stops at the first failure
-// and returns it.
+// included, in the source's order, then reads as many of the destination's
+// values back: they must be the same (ReadBackKey counts them). Stops at the
+// first failure and returns it.
 RegStatus RegistryRoutines::CopyRegValues(HKey hSource, HKey hDestination) {
-    RegStatus status = ReadValues(hSource, &sourceValues_);
+    RegStatus status = ReadValues(hSource, &sourceValues_, UINT32_MAX);
     if (status != kErrorSuccess) return status;
     for (const NamedValue& value : sourceValues_) {
         status = SetValueExactly(registry_, hDestination, value.name, value.value.type, value.value.data.data(),
                                  static_cast<std::uint32_t>(value.value.data.size()));
         if (status != kErrorSuccess) return status;
     }
-    status = ReadValues(hDestination, &copiedValues_);
+    status = ReadValues(hDestination, &copiedValues_, static_cast<std::uint32_t>(sourceValues_.size()));
     if (status != kErrorSuccess) return status;
     std::sort(sourceValues_.begin(), sourceValues_.end());
     std::sort(copiedValues_.begin(), copiedValues_.end());
     return sourceValues_ == copiedValues_ ? kErrorSuccess : kErrorNotKept;
 }
 
-// Every value of key, as stored. The entries of *values are reused, so that
-// their buffers serve key after key.
-RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values) {
+// The values of key as stored, every one or the first limit. The entries
+// of *values are reused, so that their buffers serve key after key.
+RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values, std::uint32_t limit) {
     std::u16string& name = valueName_;
     std::vector<std::uint8_t>& data = valueData_;
     name.resize(kMaxValueNameChars + 1);
     if (data.empty()) data.resize(kInitialValueBufferBytes);
     for (std::uint32_t index = 0;; ++index) {
+        if (index == limit) {
+            values->resize(index);
+            return kErrorSuccess;
+        }
         RegStatus status = kErrorMoreData;
         std::uint32_t nameSize = 0;
         std::uint32_t type = kRegNone;

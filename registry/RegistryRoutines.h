@@ -122,12 +122,12 @@ private:
     RegStatus ReadClass(HKey key, std::u16string* cls);
     RegStatus CopyTree(HKey hSource, HKey hDestination, CopiedKey* copied);
     RegStatus EnumSubkey(HKey key, std::uint32_t index, std::u16string* name, std::u16string* cls);
-    RegStatus ReadBackSubkeys(HKey key, const std::vector<CopiedKey>& expected);
+    RegStatus ReadBackKey(HKey key, const CopiedKey& expected, std::size_t values);
     RegStatus ReadsAsGone(HKey lHive, const std::string& path);
     RegStatus DeleteBelow(HKey key, const CopiedKey& tree, std::u16string* path);
     RegStatus RemoveCopy(HKey lHive, const std::u16string& path, const CopiedKey& tree);
     RegStatus CopyRegValues(HKey hSource, HKey hDestination);
-    RegStatus ReadValues(HKey key, std::vector<NamedValue>* values);
+    RegStatus ReadValues(HKey key, std::vector<NamedValue>* values, std::uint32_t limit);
 
     Registry& registry_;
     const AnsiCodec& codec_;

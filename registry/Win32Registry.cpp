@@ -150,11 +150,16 @@ RegStatus Win32Registry::DeleteKeyW(HKey key, const std::u16string& subKey) {
     return RegDeleteKeyW(ToWin(key), Wide(subKey));
 }
 
-RegStatus Win32Registry::QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize) {
+RegStatus Win32Registry::QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize, std::uint32_t* subKeys,
+                                      std::uint32_t* values) {
     DwordArg clsArg(clsSize);
-    LONG status = RegQueryInfoKeyW(ToWin(key), Wide(cls), clsArg.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr);
+    DwordArg subKeysArg(subKeys);
+    DwordArg valuesArg(values);
+    LONG status = RegQueryInfoKeyW(ToWin(key), Wide(cls), clsArg.get(), nullptr, subKeysArg.get(), nullptr, nullptr,
+                                   valuesArg.get(), nullptr, nullptr, nullptr, nullptr);
     clsArg.Return();
+    subKeysArg.Return();
+    valuesArg.Return();
     return status;
 }
 

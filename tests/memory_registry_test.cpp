@@ -79,7 +79,7 @@ TEST_F(MemoryRegistryTest, LiesAnswerSuccessAndKeepNothingOrAnotherType) {
     const std::string cls = "C";
     ASSERT_EQ(kErrorSuccess, registry_.CreateKeyEx(kHkeyClassesRoot, "K\\New", &cls, kKeyAllAccess, &key, nullptr));
     registry_.CloseKey(key);
-    EXPECT_EQ((KeySnapshot{"", "", {{"b", kRegExpandSz, SzBytes("x")}}, {sub, {"New", "C?", {}, {}}}}),
+    EXPECT_EQ((KeySnapshot{"", "", {{"b", kRegExpandSz, SzBytes("x")}}, {sub, {"New", "?", {}, {}}}}),
               registry_.Snapshot("HKCR\\K"));
     EXPECT_THROW(registry_.InjectFault({kInjected, RegFunction::kOpenKeyEx, "", 1, false, FaultKind::kKeepNothing}),
                  std::invalid_argument);

@@ -71,14 +71,15 @@ const RegStatus kStatuses[] = {kErrorAccessDenied, kErrorInvalidHandle};
 
 std::string Full(const std::string& path) { return "HKCR\\" + path; }
 
-// ddeexec with three levels, classes and a value of each common type.
+// ddeexec with three levels, classes (its own too) and a value of each
+// common type.
 KeySnapshot DdeTree() {
     KeySnapshot level3{"Level3", "C3", {{"bin", kRegBinary, {1, 2, 3}}, {"none", kRegNone, {}}}, {}};
     KeySnapshot level2{"Level2", "C2", {SzValue("", "two"), {"dw", kRegDword, {4, 0, 0, 0}}}, {level3}};
     KeySnapshot application{"Application", "C1", {SzValue("", "WinWord")}, {level2}};
     KeySnapshot topic{"Topic", "", {SzValue("", "System")}, {}};
     KeySnapshot ifExec{"ifExec", "", {SzValue("", "[rem _DDE_Minimize]")}, {}};
-    return KeySnapshot{"", "", {SzValue("", "[FileOpen(\"%1\")]"), {"multi", kRegMultiSz, {'a', 0, 0}}},
+    return KeySnapshot{"", "C0", {SzValue("", "[FileOpen(\"%1\")]"), {"multi", kRegMultiSz, {'a', 0, 0}}},
                        {application, topic, ifExec}};
 }
 
@@ -92,8 +93,7 @@ struct RenameRun {
     bool destinationGone;
 };
 
-RenameRun RenameWith(const std::vector<RegFault>& faults) {
-    MemoryRegistry registry;
+RenameRun RenameIn(MemoryRegistry& registry, const std::vector<RegFault>& faults) {
     Latin1Codec codec;
     registry.Load(Full(kSource), DdeTree());
     for (const RegFault& fault : faults) registry.InjectFault(fault);
@@ -104,6 +104,11 @@ RenameRun RenameWith(const std::vector<RegFault>& faults) {
     const auto destination = registry.Snapshot(Full(kDestination));
     return {status,      Missing(FlatTree(DdeTree()), FlatTree(source), FlatTree(destination)),
             registry.OpenHandleCount(), !source, destination == DdeTree(), source == DdeTree(), !destination};
+}
+
+RenameRun RenameWith(const std::vector<RegFault>& faults) {
+    MemoryRegistry registry;
+    return RenameIn(registry, faults);
 }
 
 TEST(RenameUnderFailure, EveryFailingCallKeepsEveryKeyAndValue) {
@@ -134,8 +139,9 @@ TEST(RenameUnderFailure, EveryFailingCallKeepsEveryKeyAndValue) {
         }
     }
     // Calls that answer success and keep nothing, or keep another type or
-    // class: the copy, or the source's delete, reads back otherwise, so the
-    // rename fails and leaves the source as it was.
+    // class: the copy does not read back as the source, or the source as
+    // deleted (a key kept makes its parent's delete fail), so the rename
+    // fails and leaves the source as it was.
     const std::pair<RegFunction, FaultKind> lies[] = {{RegFunction::kSetValueEx, FaultKind::kKeepNothing},
                                                       {RegFunction::kSetValueEx, FaultKind::kKeepOther},
                                                       {RegFunction::kCreateKeyEx, FaultKind::kKeepOther},
@@ -146,7 +152,11 @@ TEST(RenameUnderFailure, EveryFailingCallKeepsEveryKeyAndValue) {
             SCOPED_TRACE("call " + std::to_string(nth) + " of function " + std::to_string(static_cast<int>(function)) +
                          " lies, as kind " + std::to_string(static_cast<int>(kind)));
             EXPECT_EQ(run.openHandles, 0u);
-            EXPECT_NE(run.status, kErrorSuccess);
+            if (function == RegFunction::kDeleteKey) {
+                EXPECT_TRUE(run.status == kErrorNotDeleted || run.status == kErrorAccessDenied) << run.status;
+            } else {
+                EXPECT_EQ(run.status, kErrorNotKept);
+            }
             EXPECT_TRUE(run.sourceAsBefore && run.destinationGone);
         }
     }
@@ -175,6 +185,36 @@ TEST(RenameUnderFailure, PersistentFailuresEndTheLoopAndKeepTheSource) {
     const RenameRun run = RenameWith(std::vector<RegFault>(16, {kErrorMoreData, RegFunction::kEnumValue, "", 2}));
     EXPECT_EQ(run.status, kErrorMoreData);
     EXPECT_TRUE(run.sourceAsBefore && run.destinationGone);
+}
+
+// Every call answers success, and yet the copy is not the source: another
+// program adds a value to a key of the copy once its values are copied and
+// read back, as its first subkey is created; or the registry stores the
+// name of that subkey in capitals.
+class MeddlesWithTheCopy : public MemoryRegistry {
+public:
+    explicit MeddlesWithTheCopy(bool addsAValue) : addsAValue_(addsAValue) {}
+
+    RegStatus CreateKeyExW(HKey key, const std::u16string& subKey, const std::u16string* cls, std::uint32_t access,
+                           HKey* result, std::uint32_t* disposition) override {
+        if (subKey != u"Application") return MemoryRegistry::CreateKeyExW(key, subKey, cls, access, result, disposition);
+        if (!addsAValue_) return MemoryRegistry::CreateKeyExW(key, u"APPLICATION", cls, access, result, disposition);
+        MemoryRegistry::SetValueExW(key, u"stray", kRegNone, nullptr, 0);
+        return MemoryRegistry::CreateKeyExW(key, subKey, cls, access, result, disposition);
+    }
+
+private:
+    bool addsAValue_;
+};
+
+TEST(RenameUnderFailure, ACopyThatIsNotTheSourceIsRemoved) {
+    for (bool addsAValue : {true, false}) {
+        SCOPED_TRACE(addsAValue ? "a value more" : "a name in capitals");
+        MeddlesWithTheCopy registry(addsAValue);
+        const RenameRun run = RenameIn(registry, {});
+        EXPECT_EQ(run.status, kErrorNotKept);
+        EXPECT_TRUE(run.sourceAsBefore && run.destinationGone);
+    }
 }
 
 // Application is deleted before ifExec refuses to go: it comes back from the

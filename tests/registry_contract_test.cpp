@@ -79,6 +79,13 @@ protected:
         return value;
     }
 
+    // Its subkeys and values, as QueryInfoKeyW counts them.
+    std::pair<std::uint32_t, std::uint32_t> Counts(HKey key) {
+        std::uint32_t subKeys = kUnset, values = kUnset;
+        EXPECT_EQ(kErrorSuccess, registry_->QueryInfoKeyW(key, nullptr, nullptr, &subKeys, &values));
+        return {subKeys, values};
+    }
+
     // The names of key's subkeys, as the tree reader lists them.
     std::vector<std::string> SubkeyNames(HKey key) {
         std::vector<std::string> names;
@@ -165,6 +172,7 @@ TEST_F(RegistryContract, CreateKeyOpensOrCreatesAWritableKey) {
 
 TEST_F(RegistryContract, DeletingSubkeyZeroShiftsTheRestDown) {
     for (const char* name : {"k1", "k2", "k3"}) Create(name);
+    EXPECT_EQ(std::make_pair(3u, 0u), Counts(scratch_));
     std::vector<std::string> deleted;
     for (int i = 0; i < 5; ++i) {
         char16_t name[16];
@@ -182,6 +190,7 @@ TEST_F(RegistryContract, DeletingSubkeyZeroShiftsTheRestDown) {
 TEST_F(RegistryContract, DeletingValueZeroShiftsTheRestDown) {
     HKey key = Create("Values");
     for (const char* name : {"v1", "v2", "v3", ""}) Set(key, name, kRegBinary, {1});
+    EXPECT_EQ(std::make_pair(0u, 4u), Counts(key));
     std::vector<std::string> deleted;
     for (int i = 0; i < 6; ++i) {
         char16_t name[16];
@@ -340,14 +349,14 @@ TEST_F(RegistryContract, NamesAndClassesAreCountedInCharactersAndNeverCut) {
 
     for (const auto& [key, expected] : {std::pair{plain, std::u16string()}, std::pair{classed, cls}}) {
         std::uint32_t size = kUnset;
-        ASSERT_EQ(kErrorSuccess, registry_->QueryInfoKeyW(key, nullptr, &size));
+        ASSERT_EQ(kErrorSuccess, registry_->QueryInfoKeyW(key, nullptr, &size, nullptr, nullptr));
         ASSERT_EQ(expected.size(), size);
         size += 1;
-        ASSERT_EQ(kErrorSuccess, registry_->QueryInfoKeyW(key, &clsOut[0], &size));
+        ASSERT_EQ(kErrorSuccess, registry_->QueryInfoKeyW(key, &clsOut[0], &size, nullptr, nullptr));
         EXPECT_EQ(expected, clsOut.substr(0, size));
     }
     clsSize = clsChars;
-    const RegStatus refused = registry_->QueryInfoKeyW(classed, &clsOut[0], &clsSize);
+    const RegStatus refused = registry_->QueryInfoKeyW(classed, &clsOut[0], &clsSize, nullptr, nullptr);
     EXPECT_TRUE(refused == kErrorMoreData || refused == kErrorInsufficientBuffer) << refused;
 }
 

@@ -353,7 +353,9 @@ RegStatus MemoryRegistry::Create(RegFunction function, HKey key, const std::stri
     status = GrantAccess(access, denied, &granted);
     if (status != kErrorSuccess) return status;
 
-    const std::string kept = (cls ? *cls : std::string()) + (lie_ == FaultKind::kKeepOther ? "?" : "");
+    std::string kept = cls ? *cls : std::string();
+    if (lie_ == FaultKind::kKeepOther && kept.empty()) kept = "?";
+    else if (lie_ == FaultKind::kKeepOther) kept.back() = kept.back() == '?' ? '!' : '?';
     for (std::size_t i = found; i < target.components.size(); ++i) {
         node = node->AddChild(target.components[i], kept);
         unflushed_.insert(node->FullPath());
@@ -517,18 +519,23 @@ RegStatus MemoryRegistry::DeleteValue(HKey key, const std::string& valueName) {
     return kErrorSuccess;
 }
 
-RegStatus MemoryRegistry::QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize) {
+RegStatus MemoryRegistry::QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize, std::uint32_t* subKeys,
+                                       std::uint32_t* values) {
     Handle handle;
     RegStatus status = Resolve(key, &handle);
     if (RegStatus fault = Count(RegFunction::kQueryInfoKey, handle.path)) return fault;
     if (status != kErrorSuccess) return status;
     status = Usable(handle, kKeyQueryValue);
-    if (status != kErrorSuccess || !clsSize) return status;
+    if (status != kErrorSuccess) return status;
 
-    const std::u16string keyClass = NameToWide(handle.node->cls);
-    if (cls && keyClass.size() >= *clsSize) return kErrorMoreData;
-    if (cls) CopyName(keyClass, cls);
-    *clsSize = Size32(keyClass.size());
+    if (clsSize) {
+        const std::u16string keyClass = NameToWide(handle.node->cls);
+        if (cls && keyClass.size() >= *clsSize) return kErrorMoreData;
+        if (cls) CopyName(keyClass, cls);
+        *clsSize = Size32(keyClass.size());
+    }
+    if (subKeys) *subKeys = Size32(handle.node->subkeys.size());
+    if (values) *values = Size32(handle.node->values.size());
     return kErrorSuccess;
 }
 

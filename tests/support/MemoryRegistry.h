@@ -41,7 +41,8 @@ enum class FaultKind {
     // answers success, and
     kKeepNothing,  // changes nothing (a value write, a value delete, a key delete)
     kKeepOther,    // stores the value's bytes under another type (a value write),
-                   // or the keys it creates under another class (a key create)
+                   // or the keys it creates under another class, as long as
+                   // theirs where they have one (a key create)
 };
 
 // A fault to inject. A call matches when its function and key fit the
@@ -87,7 +88,8 @@ public:
     RegStatus EnumValueW(HKey key, std::uint32_t index, char16_t* name, std::uint32_t* nameSize, std::uint32_t* type,
                          std::uint8_t* data, std::uint32_t* dataSize) override;
     RegStatus DeleteKeyW(HKey key, const std::u16string& subKey) override;
-    RegStatus QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize) override;
+    RegStatus QueryInfoKeyW(HKey key, char16_t* cls, std::uint32_t* clsSize, std::uint32_t* subKeys,
+                            std::uint32_t* values) override;
 
     // A lie needs the function it lies in: one of those its kind names.
     // Throws std::invalid_argument otherwise.

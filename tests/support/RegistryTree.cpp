@@ -86,7 +86,7 @@ private:
     std::string ReadClass(HKey key, const std::string& shown) {
         for (std::u16string cls(64, u'\0');; cls.resize(cls.size() * 2)) {
             std::uint32_t size = static_cast<std::uint32_t>(cls.size());
-            const RegStatus status = registry_.QueryInfoKeyW(key, &cls[0], &size);
+            const RegStatus status = registry_.QueryInfoKeyW(key, &cls[0], &size, nullptr, nullptr);
             if ((status != kErrorMoreData && status != kErrorInsufficientBuffer) || cls.size() > kMaxEntries) {
                 Check(status, "RegQueryInfoKeyW", shown);
                 return Utf8FromUtf16(cls.substr(0, size));
