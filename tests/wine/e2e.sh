@@ -149,7 +149,7 @@ check "Word.Document.8 is repaired, its keys spelled as they were" \
 echo "# At 120 DPI (large fonts) the same window, a quarter larger"
 # Read by a probe that is not DPI-aware, Wine 10 scales it back down to 96 DPI.
 for helper in "$window_build/tests/wine/windowprobe.exe" "$build/tests/wine/boxdriver.exe"; do
-    check "${helper##*/} declares itself DPI-aware" grep -q '<dpiAware>true</dpiAware>' "$helper"
+    check "${helper##*/} declares itself DPI-aware" grep -Eq '<dpiAware( [^>]*)?>true</dpiAware>' "$helper"
 done
 must quietly wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f
 must wineserver -w
