@@ -64,15 +64,20 @@ void ExpectLayout(const Form1Layout& layout, const Form1Layout& expected) {
     EXPECT_EQ(layout.headingFontHeight, expected.headingFontHeight);
 }
 
-TEST(LayoutForm1, At96Dpi) {
-    ExpectLayout(LayoutForm1(Dpi{96, 96}), {{434, 197},
-                                            {16, 16, 401, 41},
-                                            {16, 56, 385, 57},
-                                            {200, 128, 97, 25},
-                                            {304, 128, 97, 25},
-                                            {16, 176, 193, 17},
-                                            -11,
-                                            -19});
+// A screen that reports no resolution on either axis (GetDeviceCaps
+// answers 0 without a device) gets the 96 DPI window, not one of 0x0.
+TEST(LayoutForm1, At96DpiAndWhereTheScreenReportsNone) {
+    for (const Dpi dpi : {Dpi{96, 96}, Dpi{0, 0}, Dpi{120, 0}, Dpi{0, 120}, Dpi{-96, -96}}) {
+        SCOPED_TRACE(testing::Message() << dpi.x << "x" << dpi.y << " DPI");
+        ExpectLayout(LayoutForm1(dpi), {{434, 197},
+                                        {16, 16, 401, 41},
+                                        {16, 56, 385, 57},
+                                        {200, 128, 97, 25},
+                                        {304, 128, 97, 25},
+                                        {16, 176, 193, 17},
+                                        -11,
+                                        -19});
+    }
 }
 
 // Large fonts must not change the window's proportions: every length is

@@ -5,18 +5,23 @@ Usage: xp_import_check.py EXE [--exports DIR]
 
 Fails, naming each problem, when the PE is not 32-bit x86, when its
 subsystem or OS version asks for more than Windows XP (5.01), when it
-imports from a DLL for which DIR has no export list, or when it imports
-by name a function XP's DLL does not export. DIR holds one <dll>.txt per
-DLL; it defaults to xp-sp3-exports beside this script (see its README.md).
+imports from a DLL for which DIR has no export list, when it imports
+by name a function XP's DLL does not export, or when an element of a
+manifest embedded in it (an RT_MANIFEST resource) declares more than one
+XML namespace, or the manifest is not well-formed. DIR holds one
+<dll>.txt per DLL; it defaults to xp-sp3-exports beside this script (see
+its README.md).
 """
 import argparse
 import pathlib
 import struct
 import sys
+import xml.parsers.expat
 
 XP_VERSION = (5, 1)
 MACHINE_I386 = 0x14C
 PE32_MAGIC = 0x10B
+RT_MANIFEST = 24
 DEFAULT_EXPORTS = pathlib.Path(__file__).resolve().with_name("xp-sp3-exports")
 
 
@@ -76,6 +81,52 @@ class PeImage:
                     thunks += 4
                 rva += size
 
+    def resources(self, type_id):
+        """Yields the bytes of each resource of type type_id, of every name and language."""
+        rva, _ = self.directory(2)
+        if not rva:
+            return
+        root = self.offset(rva)
+
+        # A directory's entries: (id, offset from root, whether that is a directory).
+        def entries(directory):
+            named, ids = struct.unpack_from("<HH", self.data, root + directory + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, root + directory + 16 + 8 * i)
+                yield name, target & 0x7FFFFFFF, bool(target & 0x80000000)
+
+        # Three levels, type, name and language, lead to the data's entry.
+        for type_name, names, is_directory in entries(0):
+            if type_name == type_id and is_directory:
+                for _, languages, _ in entries(names):
+                    for _, leaf, _ in entries(languages):
+                        data_rva, size = struct.unpack_from("<II", self.data, root + leaf)
+                        start = self.offset(data_rva)
+                        yield self.data[start:start + size]
+
+
+def namespace_problems(manifest):
+    """The elements of manifest (XML bytes) that declare more than one
+    namespace: on an XP SP2 PC without the fix of KB921337, csrss.exe parses
+    the manifest of each exe that starts, and such an element can corrupt its
+    memory and restart Windows. The check is by element, whether the
+    namespaces differ or not."""
+    problems = []
+    parser = xml.parsers.expat.ParserCreate()
+
+    def start(name, attributes):
+        declared = [a for a in attributes if a == "xmlns" or a.startswith("xmlns:")]
+        if len(declared) > 1:
+            problems.append(f"manifest line {parser.CurrentLineNumber}: <{name}> declares {len(declared)} "
+                            f"namespaces ({' '.join(declared)}), which can restart XP SP2 (KB921337)")
+
+    parser.StartElementHandler = start
+    try:
+        parser.Parse(manifest, True)
+    except xml.parsers.expat.ExpatError as error:
+        problems.append(f"manifest is not well-formed XML: {error}")
+    return problems
+
 
 def read_list(path):
     return set(path.read_text().split()) if path.is_file() else None
@@ -114,8 +165,13 @@ def check(exe, exports_dir):
             elif dll == "kernel32" and name in sp3_only:
                 problems.append(f"{dll}.dll!{name}: exported only since XP SP3")
 
+    manifests = list(image.resources(RT_MANIFEST))
+    for manifest in manifests:
+        problems += namespace_problems(manifest)
+
     summary = (f"{len(by_dll)} DLLs ({', '.join(sorted(by_dll))}), "
-               f"{sum(map(len, by_dll.values()))} imports by name checked, {ordinals} by ordinal not checked")
+               f"{sum(map(len, by_dll.values()))} imports by name checked, {ordinals} by ordinal not checked; "
+               f"{len(manifests)} manifest{'' if len(manifests) == 1 else 's'} checked")
     return problems, summary
 
 

@@ -16,9 +16,10 @@ CHECKER = pathlib.Path(__file__).with_name("xp_import_check.py")
 EXPORTS = xp_import_check.DEFAULT_EXPORTS
 
 
-def make_pe(imports, machine=0x14C, magic=0x10B, subsystem=(5, 1), os_version=(5, 1)):
-    """A PE image whose only section holds an import table. imports: list of
-    (dll, [name or ordinal number])."""
+def make_pe(imports, machine=0x14C, magic=0x10B, subsystem=(5, 1), os_version=(5, 1), manifest=None):
+    """A PE image whose first section holds an import table, and, given a
+    manifest, a second one that holds it as resource 1 of type RT_MANIFEST,
+    as windres writes it. imports: list of (dll, [name or ordinal number])."""
     rva, raw = 0x1000, 0x200
     body = bytearray(20 * (len(imports) + 1))
     for i, (dll, names) in enumerate(imports):
@@ -36,8 +37,9 @@ def make_pe(imports, machine=0x14C, magic=0x10B, subsystem=(5, 1), os_version=(5
         body += dll.encode() + b"\0"
 
     image = bytearray(raw) + body
+    sections = 1 if manifest is None else 2
     struct.pack_into("<2s58xI", image, 0, b"MZ", 0x40)
-    struct.pack_into("<4sHHIIIHH", image, 0x40, b"PE\0\0", machine, 1, 0, 0, 0, 224, 0x102)
+    struct.pack_into("<4sHHIIIHH", image, 0x40, b"PE\0\0", machine, sections, 0, 0, 0, 224, 0x102)
     optional = 0x58
     struct.pack_into("<H", image, optional, magic)
     struct.pack_into("<HH", image, optional + 40, *os_version)
@@ -45,6 +47,17 @@ def make_pe(imports, machine=0x14C, magic=0x10B, subsystem=(5, 1), os_version=(5
     struct.pack_into("<I", image, optional + 92, 16)
     struct.pack_into("<II", image, optional + 104, rva, len(body))
     struct.pack_into("<8sIIII", image, optional + 224, b".idata", len(body), rva, len(body), raw)
+    if manifest is not None:
+        # Type 24, name 1, language 1033 (three directories of one entry each),
+        # then the data's entry and the data.
+        rsrc_rva, rsrc_raw = rva + 0x1000 * (len(body) // 0x1000 + 1), len(image)
+        rsrc = bytearray()
+        for entry_id, target in ((24, 0x80000018), (1, 0x80000030), (1033, 0x48)):
+            rsrc += struct.pack("<12xHHII", 0, 1, entry_id, target)
+        rsrc += struct.pack("<IIII", rsrc_rva + 0x58, len(manifest), 0, 0) + manifest
+        image += rsrc
+        struct.pack_into("<II", image, optional + 112, rsrc_rva, len(rsrc))
+        struct.pack_into("<8sIIII", image, optional + 264, b".rsrc", len(rsrc), rsrc_rva, len(rsrc), rsrc_raw)
     return bytes(image)
 
 
@@ -65,7 +78,7 @@ class XpImportCheckTest(unittest.TestCase):
         problems, summary = self.check(imports=GOOD_IMPORTS)
         self.assertEqual(problems, [])
         self.assertEqual(summary, "4 DLLs (advapi32, comctl32, kernel32, user32), "
-                                  "6 imports by name checked, 1 by ordinal not checked")
+                                  "6 imports by name checked, 1 by ordinal not checked; 0 manifests checked")
 
     def test_every_function_missing_on_xp_sp2_is_named(self):
         problems, _ = self.check(imports=[
@@ -78,6 +91,29 @@ class XpImportCheckTest(unittest.TestCase):
             "comctl32.dll!DrawShadowText: not exported on XP",
             "kernel32.dll!GetProcessDEPPolicy: exported only since XP SP3",
             "kernel32.dll!GetTickCount64: not exported on XP"])
+
+    def test_manifest_element_declaring_two_namespaces_fails(self):
+        hazard = ", which can restart XP SP2 (KB921337)"
+        for manifest, expected in (
+                # One namespace an element, asm.v3 and WindowsSettings declared where they are used.
+                (b'''<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+                      <application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings>
+                        <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>
+                      </windowsSettings></application></assembly>''', []),
+                # Two on the root, as this program's manifest once had.
+                (b'''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+                      <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"
+                                xmlns:asmv3="urn:schemas-microsoft-com:asm.v3"><asmv3:application/></assembly>''',
+                 ["manifest line 2: <assembly> declares 2 namespaces (xmlns xmlns:asmv3)" + hazard]),
+                # The same namespace twice, deeper down: the case of the KB.
+                (b'''<assembly xmlns="urn:schemas-microsoft-com:asm.v1">
+                      <a:application xmlns:a="urn:schemas-microsoft-com:asm.v3"
+                                     xmlns:b="urn:schemas-microsoft-com:asm.v3"/></assembly>''',
+                 ["manifest line 2: <a:application> declares 2 namespaces (xmlns:a xmlns:b)" + hazard]),
+                (b"<assembly>", ["manifest is not well-formed XML: no element found: line 1, column 10"])):
+            problems, summary = self.check(imports=GOOD_IMPORTS, manifest=manifest)
+            self.assertEqual(problems, expected, manifest)
+            self.assertTrue(summary.endswith("; 1 manifest checked"), summary)
 
     def test_dll_without_export_list_fails(self):
         problems, _ = self.check(imports=GOOD_IMPORTS + [("WS2_32.dll", ["connect", "send"])])

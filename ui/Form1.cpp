@@ -86,6 +86,8 @@ const ControlDesign kControls[] = {
 
 // --- Layout -------------------------------------------------------------
 
+// 0 on both axes where GetDC failed, and in Wine 8's WoW64 mode, which
+// gives a 32-bit program no device calls: LayoutForm1 then lays out at 96.
 Dpi ScreenDpi() {
     const HDC screen = GetDC(nullptr);
     const Dpi dpi{GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};

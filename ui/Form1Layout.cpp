@@ -4,6 +4,8 @@ namespace wof {
 
 namespace {
 
+constexpr Dpi kFallbackDpi{96, 96};
+
 // a * b / c rounded to nearest, halves away from zero; the product is
 // taken in 64 bits so that no design value can overflow it.
 int ScaleRounded(int a, int b, int c) {
@@ -27,6 +29,7 @@ int FontHeightForPointSize(int hundredthsOfPoint, int dpi) {
 }
 
 Form1Layout LayoutForm1(Dpi dpi) {
+    if (dpi.x <= 0 || dpi.y <= 0) dpi = kFallbackDpi;
     const PixelRect client = TwipsToPixels(form1::kClient, dpi);
     return {{client.width, client.height},
             TwipsToPixels(form1::kLabel1, dpi),

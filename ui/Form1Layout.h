@@ -76,6 +76,10 @@ struct Form1Layout {
     int headingFontHeight;  // Label1
 };
 
+// Where either axis is 0 or less, as GetDeviceCaps answers when it has no
+// screen to ask (a GDI quota spent, a desktop without a display), the
+// window is laid out at 96 DPI rather than at 0x0, where every control
+// would be 0x0 with the focus still on Kemaskini.
 Form1Layout LayoutForm1(Dpi dpi);
 
 }  // namespace wof

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// windowprobe's question to a control of the program it looks into, which
+// windowprobe_hook.dll answers from inside that program, and what each
+// answer (a WM_COPYDATA's dwData) holds.
+constexpr const wchar_t* kProbeQuery = L"windowprobe.Query";
+enum ProbeAnswer : ULONG_PTR { ControlFont = 1, DpiAwareSetting = 2 };
+
 // The visible windows of class cls (any: nullptr) and title (any: nullptr)
 // among the children of parent, or among the top-level windows.
 inline std::vector<HWND> VisibleWindows(HWND parent, const wchar_t* cls, const wchar_t* title) {

@@ -2,26 +2,35 @@
 # End-to-end test of WordOpenFix.exe under Wine, pressing its buttons and
 # answering its message boxes as a user would.
 # Usage: tests/wine/e2e.sh BUILD_DIR [WINDOW_BUILD_DIR] (build/win32, or
-# build/win64). The window as built, at 96 and at 120 DPI, is that of
-# WINDOW_BUILD_DIR's program when given: ./dev gives build/win64 where Wine
-# runs the product in its WoW64 mode, which neither sizes nor draws a 32-bit
-# program's window in Wine 8.
+# build/win64). What Wine must draw (Label2's colour) and the window at 120
+# DPI are checked on WINDOW_BUILD_DIR's program when given: ./dev gives
+# build/win64 where Wine runs the product in its WoW64 mode, which in Wine 8
+# draws nothing of a 32-bit program's window and answers its GetDeviceCaps
+# with 0, so that the product lays its window out at 96 DPI.
 # Prints "ok - ..." or "not ok - ..." per check, then "N passed, M failed".
 source "$(dirname "$0")/program.sh"
 begin_suite e2e "$@"
 window_exe=$window_build/WordOpenFix.exe
 
-echo "# The window of ${window_exe#"$PWD"/} as built, then a close request"
+echo "# The window as built, then a close request"
 fresh_tool_folder
+wine "$exe" &
+pid=$!
+windowprobe "$build" describe "$form1" >"$out/window.txt"
+check "title, dpiAware as the loader read it, client size, controls' places, texts and fonts, tab order and focus are as designed" \
+    same "$expected/window.txt" "$out/window.txt"
+boxdriver "$form1:{Close}" >/dev/null
+wait_exit 30
+check "a close request ends the program with status 0" [ $? = 0 ]
+check "the registry is unchanged and no log was written" unchanged
+
+echo "# Label2's colour, as Wine draws ${window_exe#"$PWD"/}"
 must cp "$window_exe" "$tool/"
 wine "$exe" &
 pid=$!
-windowprobe describe "$form1" >"$out/window.txt"
-check "title, client size, controls' places, texts and fonts, tab order and focus are as designed" \
-    same "$expected/window.txt" "$out/window.txt"
 # Label2 (16,56 385x57 in the client area) at its bottom-left and top-right
 # pixels, which its text does not reach, sampled from the screen.
-windowprobe origin "$form1" >"$out/origin.txt"
+windowprobe "$window_build" origin "$form1" >"$out/origin.txt"
 read -r x y <"$out/origin.txt"
 corners="%[hex:p{$((x + 16)),$((y + 112))}] %[hex:p{$((x + 400)),$((y + 56))}]"
 sleep 1
@@ -30,8 +39,6 @@ label2=$(convert "$out/window.png" -format "$corners" info:) || stop "convert of
 check "Label2 is painted RGB(0,0,64) behind its text (was $label2)" [ "$label2" = "000040 000040" ]
 boxdriver "$form1:{Close}" >/dev/null
 wait_exit 30
-check "a close request ends the program with status 0" [ $? = 0 ]
-check "the registry is unchanged and no log was written" unchanged
 
 echo "# Five starts in a row, each right after another program ran"
 fresh_tool_folder
@@ -39,7 +46,7 @@ for start in 1 2 3 4 5; do
     regtool seed-demo
     wine "$exe" &
     pid=$!
-    windowprobe focus "$form1" >"$out/focus.txt"
+    windowprobe "$build" focus "$form1" >"$out/focus.txt"
     check "start $start: the focus is on Kemaskini" same <(echo '&Kemaskini') "$out/focus.txt"
     boxdriver "$form1:{Close}" >/dev/null
     wait_exit 30
@@ -149,14 +156,14 @@ check "Word.Document.8 is repaired, its keys spelled as they were" \
 echo "# At 120 DPI (large fonts) the same window, a quarter larger"
 # Read by a probe that is not DPI-aware, Wine 10 scales it back down to 96 DPI.
 for helper in "$window_build/tests/wine/windowprobe.exe" "$build/tests/wine/boxdriver.exe"; do
-    check "${helper##*/} declares itself DPI-aware" grep -q '<dpiAware>true</dpiAware>' "$helper"
+    check "${helper##*/} declares itself DPI-aware" grep -Eq '<dpiAware( [^>]*)?>true</dpiAware>' "$helper"
 done
 must quietly wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f
 must wineserver -w
 must cp "$window_exe" "$tool/"
 wine "$exe" &
 pid=$!
-windowprobe describe "$form1" >"$out/window-120dpi.txt"
+windowprobe "$window_build" describe "$form1" >"$out/window-120dpi.txt"
 check "every length and font follows the screen's DPI" same "$expected/window-120dpi.txt" "$out/window-120dpi.txt"
 boxdriver "$form1:{Close}" >/dev/null
 wait_exit 30

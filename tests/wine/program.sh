@@ -26,8 +26,8 @@ must() {
 
 # begin_suite NAME BUILD_DIR [WINDOW_BUILD_DIR]: a Windows build (build/win32
 # or build/win64), its Wine, a display, and a fresh prefix in $out
-# ($build/NAME). The window's own checks look at $window_build's program,
-# through its windowprobe: BUILD_DIR's unless another is given.
+# ($build/NAME). $window_build's program shows what Wine must draw, and the
+# window at other resolutions: BUILD_DIR's unless another is given.
 begin_suite() {
     [ $# = 2 ] || [ $# = 3 ] ||
         { echo "usage: $0 BUILD_DIR [WINDOW_BUILD_DIR] (build/win32, or build/win64)" >&2; exit 2; }
@@ -71,10 +71,11 @@ run_helper() {
 }
 regtool() { run_helper regtool "$@"; }
 boxdriver() { run_helper boxdriver "$@"; }
-# Its hook must be of the bitness of the program it looks into.
+# windowprobe BUILD_DIR ARG...: BUILD_DIR's windowprobe, for its program:
+# its hook must be of the bitness of the program it looks into.
 windowprobe() {
-    local build=$window_build
-    run_helper windowprobe "$@"
+    local build=$1
+    run_helper windowprobe "${@:2}"
 }
 
 # The program as its user starts it; the exe's Windows path is $exe.

@@ -1,7 +1,9 @@
 // Reads a running program's window from outside with Win32 calls, so the
 // end-to-end test can hold the window as built against its design.
 //
-//   windowprobe describe TITLE   title, client size, each control's place in
+//   windowprobe describe TITLE   title, the dpiAware setting of the program's
+//                                manifest as its loader read it, or (none),
+//                                client size, each control's place in
 //                                client pixels, text, font and tab stop,
 //                                the tab order and the control with focus
 //   windowprobe origin TITLE     where the client area starts on screen: X Y
@@ -38,28 +40,31 @@ std::string FocusOf(HWND window) {
 }
 
 std::map<HWND, LOGFONTW> g_fonts;
+std::string g_dpiAware = "(none)";
 
-LRESULT CALLBACK ReceiveFont(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ReceiveAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (copy->cbData == sizeof(LOGFONTW))
+    if (copy->dwData == ProbeAnswer::ControlFont && copy->cbData == sizeof(LOGFONTW))
         g_fonts[reinterpret_cast<HWND>(wParam)] = *static_cast<const LOGFONTW*>(copy->lpData);
+    if (copy->dwData == ProbeAnswer::DpiAwareSetting)
+        g_dpiAware = Utf8(std::wstring(static_cast<const wchar_t*>(copy->lpData), copy->cbData / sizeof(wchar_t)));
     return TRUE;
 }
 
-// A font handle belongs to the process that made it, so the hook in
-// windowprobe_hook.dll reads each control's font inside the program and
-// sends it back here.
-bool ReadFonts(HWND window, const std::vector<HWND>& controls) {
+// A font handle belongs to the process that made it, and a manifest's
+// settings are read only in the program's own process, so the hook in
+// windowprobe_hook.dll reads both inside the program and sends them here.
+bool ReadFromInside(HWND window, const std::vector<HWND>& controls) {
     WNDCLASSW receiverClass{};
-    receiverClass.lpfnWndProc = ReceiveFont;
-    receiverClass.lpszClassName = L"windowprobe.FontReceiver";
+    receiverClass.lpfnWndProc = ReceiveAnswer;
+    receiverClass.lpszClassName = L"windowprobe.Receiver";
     RegisterClassW(&receiverClass);
     HWND receiver = CreateWindowW(receiverClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                   nullptr);
     HMODULE hookModule = LoadLibraryW(L"windowprobe_hook.dll");
     auto hookProc = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void*>(hookModule ? GetProcAddress(hookModule, "FontQueryHook") : nullptr));
+        reinterpret_cast<void*>(hookModule ? GetProcAddress(hookModule, "ProbeQueryHook") : nullptr));
     HHOOK hook = hookProc ? SetWindowsHookExW(WH_CALLWNDPROC, hookProc, hookModule,
                                               GetWindowThreadProcessId(window, nullptr))
                           : nullptr;
@@ -67,7 +72,7 @@ bool ReadFonts(HWND window, const std::vector<HWND>& controls) {
         std::printf("windowprobe: cannot hook the window's thread (error %lu)\n", GetLastError());
         return false;
     }
-    const UINT query = RegisterWindowMessageW(L"windowprobe.FontQuery");
+    const UINT query = RegisterWindowMessageW(kProbeQuery);
     for (HWND control : controls) {
         DWORD_PTR ignored;
         SendMessageTimeoutW(control, query, reinterpret_cast<WPARAM>(receiver), 0, SMTO_ABORTIFHUNG, 5000, &ignored);
@@ -92,11 +97,12 @@ int Describe(HWND window) {
         RECT ra = place(a), rb = place(b);
         return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
     });
-    if (!ReadFonts(window, controls)) return 1;
+    if (!ReadFromInside(window, controls)) return 1;
 
     RECT client;
     GetClientRect(window, &client);
-    std::printf("title: %s\nclient: %ldx%ld\n", Utf8(TextOf(window)).c_str(), client.right, client.bottom);
+    std::printf("title: %s\ndpiAware: %s\nclient: %ldx%ld\n", Utf8(TextOf(window)).c_str(), g_dpiAware.c_str(),
+                client.right, client.bottom);
     for (HWND control : controls) {
         wchar_t cls[64] = L"";
         GetClassNameW(control, cls, 64);
