@@ -187,24 +187,20 @@ TEST(RenameUnderFailure, PersistentFailuresEndTheLoopAndKeepTheSource) {
     EXPECT_TRUE(run.sourceAsBefore && run.destinationGone);
 }
 
-// Every call answers success, and yet the copy is not the source: another
-// program adds a value to a key of the copy once its values are copied and
-// read back, as its first subkey is created; or the registry stores the
-// name of that subkey in capitals.
-class MeddlesWithTheCopy : public MemoryRegistry {
-public:
-    explicit MeddlesWithTheCopy(bool addsAValue) : addsAValue_(addsAValue) {}
-
+// Every call answers success, and yet the copy is not the source: as its
+// first subkey is made, another program adds a value beside the values
+// already copied and read back, or the registry stores that subkey's name
+// in capitals.
+struct MeddlesWithTheCopy : MemoryRegistry {
+    explicit MeddlesWithTheCopy(bool adds) : addsAValue(adds) {}
     RegStatus CreateKeyExW(HKey key, const std::u16string& subKey, const std::u16string* cls, std::uint32_t access,
                            HKey* result, std::uint32_t* disposition) override {
-        if (subKey != u"Application") return MemoryRegistry::CreateKeyExW(key, subKey, cls, access, result, disposition);
-        if (!addsAValue_) return MemoryRegistry::CreateKeyExW(key, u"APPLICATION", cls, access, result, disposition);
-        MemoryRegistry::SetValueExW(key, u"stray", kRegNone, nullptr, 0);
-        return MemoryRegistry::CreateKeyExW(key, subKey, cls, access, result, disposition);
+        const bool first = subKey == u"Application";
+        if (first && addsAValue) MemoryRegistry::SetValueExW(key, u"stray", kRegNone, nullptr, 0);
+        return MemoryRegistry::CreateKeyExW(key, first && !addsAValue ? u"APPLICATION" : subKey, cls, access, result,
+                                            disposition);
     }
-
-private:
-    bool addsAValue_;
+    const bool addsAValue;
 };
 
 TEST(RenameUnderFailure, ACopyThatIsNotTheSourceIsRemoved) {
