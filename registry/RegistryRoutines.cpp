@@ -22,6 +22,15 @@ constexpr std::size_t kInitialValueBufferBytes = 4096;
 
 constexpr RegStatus kErrorAlreadyExists = 183;
 
+// Whether a and b hold the same entries, in whatever order a registry lists
+// them. Sorts both.
+template <typename T>
+bool SameInAnyOrder(std::vector<T>& a, std::vector<T>& b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
 }  // namespace
 
 RegValue TextValue(std::uint32_t type, const std::wstring& text) {
@@ -299,9 +308,7 @@ RegStatus RegistryRoutines::ReadBackKey(HKey key, const CopiedKey& expected, std
         status = EnumSubkey(key, index, &found[index], &subClass);
         if (status != kErrorSuccess) return status;
     }
-    std::sort(wanted.begin(), wanted.end());
-    std::sort(found.begin(), found.end());
-    return wanted == found ? kErrorSuccess : kErrorNotKept;
+    return SameInAnyOrder(wanted, found) ? kErrorSuccess : kErrorNotKept;
 }
 
 // A delete that answered success may have kept the key, and in
@@ -356,9 +363,7 @@ RegStatus RegistryRoutines::CopyRegValues(HKey hSource, HKey hDestination) {
     }
     status = ReadValues(hDestination, &copiedValues_, static_cast<std::uint32_t>(sourceValues_.size()));
     if (status != kErrorSuccess) return status;
-    std::sort(sourceValues_.begin(), sourceValues_.end());
-    std::sort(copiedValues_.begin(), copiedValues_.end());
-    return sourceValues_ == copiedValues_ ? kErrorSuccess : kErrorNotKept;
+    return SameInAnyOrder(sourceValues_, copiedValues_) ? kErrorSuccess : kErrorNotKept;
 }
 
 // The values of key as stored, every one or the first limit. The entries
@@ -368,11 +373,8 @@ RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values
     std::vector<std::uint8_t>& data = valueData_;
     name.resize(kMaxValueNameChars + 1);
     if (data.empty()) data.resize(kInitialValueBufferBytes);
-    for (std::uint32_t index = 0;; ++index) {
-        if (index == limit) {
-            values->resize(index);
-            return kErrorSuccess;
-        }
+    std::uint32_t index = 0;
+    for (; index < limit; ++index) {
         RegStatus status = kErrorMoreData;
         std::uint32_t nameSize = 0;
         std::uint32_t type = kRegNone;
@@ -385,10 +387,7 @@ RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values
             // be too long; dataSize now says how long.
             if (status == kErrorMoreData) data.resize(std::max<std::size_t>(dataSize, data.size() * 2));
         }
-        if (status == kErrorNoMoreItems) {
-            values->resize(index);
-            return kErrorSuccess;
-        }
+        if (status == kErrorNoMoreItems) break;
         if (status != kErrorSuccess) return status;
         if (index == values->size()) values->emplace_back();
         NamedValue& value = (*values)[index];
@@ -396,6 +395,8 @@ RegStatus RegistryRoutines::ReadValues(HKey key, std::vector<NamedValue>* values
         value.value.type = type;
         value.value.data.assign(data.begin(), data.begin() + dataSize);
     }
+    values->resize(index);
+    return kErrorSuccess;
 }
 
 }  // namespace wof
